@@ -1,0 +1,36 @@
+#pragma once
+
+#include "odds/get_odds.h"
+#include "platform/regexpr.h"
+#include "platform/string_grid.h"
+#include "platform/text_file.h"
+
+#include <string>
+
+// The sport whose competition the table shows.
+struct Selection {
+    std::string CompetitionId;
+    std::string SportType;
+};
+
+// What a rebuild reads and what it fills.
+struct OddsTableRebuild {
+    TRegExpr& RegExp;
+    TextFile& OddsFile;
+    const Selection& selection;
+    OddsFormat format;
+    char decimalSeparator;
+    StringGrid& grid;
+    std::string& labelCaption;
+};
+
+// Rebuilds the table and the last-updated caption from the odds file. An error stops it where
+// it stands: what was filled so far stays, and the file stays open until its next open.
+void rebuildOddsTable(const OddsTableRebuild& rebuild);
+
+// The last-updated caption cut out of the feed's stamp line: two parts joined by CR LF.
+std::string stampCaption(std::string_view stampLine);
+
+// The titles of the table's six columns.
+inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake", "Draw", "Stake",
+                                                "Team 2"};

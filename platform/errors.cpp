@@ -1,0 +1,76 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+
+namespace {
+
+// The program's code for an errno value, or 0 where it has none.
+int mappedCode(int err) {
+    switch (err) {
+    case ENOENT:
+        return file_error::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return file_error::InvalidFilename;
+    case EMFILE:
+    case ENFILE:
+        return file_error::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return file_error::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return file_error::DiskFull;
+    case ETXTBSY:
+    case EBUSY:
+        return file_error::SharingViolation;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+FileError::FileError(int code) : FileError(code, file_error::message(code)) {}
+
+FileError::FileError(int code, const std::string& message) : AppError(message), m_code{code} {}
+
+FileError FileError::fromErrno(int err) {
+    if (int code = mappedCode(err))
+        return FileError(code);
+    return FileError(err, "I/O error " + std::to_string(err));
+}
+
+namespace file_error {
+
+std::string message(int code) {
+    switch (code) {
+    case FileNotFound:
+        return "File not found";
+    case InvalidFilename:
+        return "Invalid filename";
+    case TooManyOpenFiles:
+        return "Too many open files";
+    case AccessDenied:
+        return "File access denied";
+    case ReadBeyondEnd:
+        return "Read beyond end of file";
+    case DiskFull:
+        return "Disk full";
+    case InvalidNumericInput:
+        return "Invalid numeric input";
+    default:
+        return "I/O error " + std::to_string(code);
+    }
+}
+
+void throwFromErrno(int err) { throw FileError::fromErrno(err); }
+
+} // namespace file_error
+
+std::string errorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The program's error kinds. A handler lets them propagate; the outermost handler of a user
+// event shows their message in the error box.
+class AppError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failed file operation, carrying the program's file error code.
+class FileError : public AppError {
+public:
+    explicit FileError(int code);
+    // An operating-system error: a known one becomes its file error code; any other keeps its
+    // number and reads "I/O error N", even where N equals one of the codes above.
+    static FileError fromErrno(int err);
+    int code() const noexcept { return m_code; }
+
+private:
+    FileError(int code, const std::string& message);
+    int m_code;
+};
+
+// Text that is not a valid integer where one is required.
+class ConvertError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+namespace file_error {
+inline constexpr int FileNotFound = 2;
+inline constexpr int InvalidFilename = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int SharingViolation = 32;
+inline constexpr int ReadBeyondEnd = 100;
+inline constexpr int DiskFull = 101;
+inline constexpr int NotOpen = 103;
+inline constexpr int NotOpenForInput = 104;
+inline constexpr int NotOpenForOutput = 105;
+inline constexpr int InvalidNumericInput = 106;
+
+std::string message(int code);
+[[noreturn]] void throwFromErrno(int err);
+} // namespace file_error
+
+// The error box's text: the message with a full stop appended when its last character sorts
+// after '.'.
+std::string errorBoxText(const std::string& message);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The odds table's data, without any drawing: cell texts kept per row and column whatever the
+// row count, a count of fixed rows at the top, and the current cell.
+class StringGrid {
+public:
+    explicit StringGrid(int colCount, int rowCount, int fixedRows);
+
+    int colCount() const { return m_colCount; }
+    int rowCount() const { return m_rowCount; }
+    int fixedRows() const { return m_fixedRows; }
+    int row() const { return m_row; }
+    int col() const { return m_col; }
+    int topRow() const { return m_topRow; }
+
+    // A value below 1 is taken as 1; one not above fixedRows first lowers fixedRows to one
+    // less. Rows beyond the count keep their texts. The current row stays inside the table.
+    void setRowCount(int rowCount);
+    // Another value makes column 0 of the first non-fixed row current and scrolls to the top.
+    void setFixedRows(int fixedRows);
+
+    // An empty text for a cell never written or outside the storage.
+    std::string_view cell(int col, int row) const;
+    void setCell(int col, int row, std::string_view text);
+
+    // Counts the rebuilds and cell writes, so a view can tell whether it must redraw.
+    unsigned long long revision() const { return m_revision; }
+
+private:
+    std::string* slot(int col, int row);
+
+    int m_colCount;
+    int m_rowCount;
+    int m_fixedRows;
+    int m_row;
+    int m_col = 0;
+    int m_topRow;
+    std::vector<std::string> m_cells; // row-major, m_colCount per row
+    unsigned long long m_revision = 0;
+};

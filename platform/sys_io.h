@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+// Every file operation of the program goes through these thin wrappers of the POSIX calls, so
+// that tests can make a chosen operation fail. They return and set errno as the calls do.
+namespace sys_io {
+
+int open(const char* path, int flags, mode_t mode = 0666);
+ssize_t read(int fd, void* buffer, size_t count);
+ssize_t write(int fd, const void* buffer, size_t count);
+int close(int fd);
+int fstat(int fd, struct stat* status);
+int fsync(int fd);
+int unlink(const char* path);
+int rename(const char* from, const char* to);
+
+enum class Operation { Any, Open, Read, Write, Close, Stat, Sync, Unlink, Rename };
+
+// A planned failure: the operations that fit `operation` and `pathContains` are counted, the
+// first `skip` of them run normally, and the next one fails with `error` (every later one too
+// when `persistent`). Operations on a descriptor fit by the path it was opened with.
+struct Fault {
+    Operation operation = Operation::Any;
+    std::string pathContains;
+    long skip = 0;
+    int error = 0;
+    bool persistent = false;
+};
+
+// Installs a fault for as long as the object lives; for tests only.
+class ScopedFault {
+public:
+    explicit ScopedFault(Fault fault);
+    ~ScopedFault();
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+    // How many operations fitted the fault so far.
+    long matched() const;
+    // How many operations failed because of it.
+    long injected() const;
+};
+
+} // namespace sys_io

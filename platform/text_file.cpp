@@ -1,0 +1,204 @@
+#include "platform/text_file.h"
+
+#include "platform/errors.h"
+#include "platform/sys_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <fcntl.h>
+
+namespace {
+
+constexpr size_t ReadBufferSize = 256 * 1024;
+constexpr size_t WriteBufferSize = 64 * 1024;
+constexpr char CtrlZ = 26;
+
+[[noreturn]] void fail() { file_error::throwFromErrno(errno); }
+
+// Appends [begin, end) to `out` without its CR characters.
+void appendWithoutCr(std::string& out, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
+        const char* stop = cr ? cr : end;
+        out.append(begin, stop);
+        begin = cr ? cr + 1 : end;
+    }
+}
+
+} // namespace
+
+TextFile::~TextFile() {
+    if (m_fd >= 0)
+        sys_io::close(m_fd);
+}
+
+void TextFile::assign(std::string path) { m_path = std::move(path); }
+
+void TextFile::open(int flags, Mode mode) {
+    if (m_fd >= 0)
+        close();
+    int fd = sys_io::open(m_path.c_str(), flags);
+    if (fd < 0)
+        fail();
+    m_fd = fd;
+    m_mode = mode;
+    m_begin = m_end = 0;
+    m_endOfFile = false;
+    m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
+}
+
+void TextFile::reset() { open(O_RDONLY, Mode::Reading); }
+
+void TextFile::rewrite() { open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing); }
+
+void TextFile::close() {
+    if (m_fd < 0)
+        return;
+    // The descriptor is released whatever happens, so a failed flush or close never leaks it.
+    std::exception_ptr failure;
+    if (m_mode == Mode::Writing) {
+        try {
+            flush();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const int fd = std::exchange(m_fd, -1);
+    m_mode = Mode::Closed;
+    const int closed = sys_io::close(fd);
+    const int closeError = errno;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (closed != 0)
+        file_error::throwFromErrno(closeError);
+}
+
+bool TextFile::fill() {
+    if (m_endOfFile)
+        return false;
+    ssize_t n = sys_io::read(m_fd, m_buffer.data(), m_buffer.size());
+    if (n < 0)
+        fail();
+    m_begin = 0;
+    m_end = static_cast<size_t>(n);
+    if (n == 0)
+        m_endOfFile = true;
+    return n > 0;
+}
+
+bool TextFile::eof() {
+    if (m_mode != Mode::Reading)
+        throw FileError(file_error::NotOpenForInput);
+    if (m_begin == m_end && !fill())
+        return true;
+    if (m_buffer[m_begin] == CtrlZ) {
+        // A Ctrl-Z at the start of a line ends the file for good.
+        m_endOfFile = true;
+        m_begin = m_end;
+        return true;
+    }
+    return false;
+}
+
+std::string_view TextFile::readLine() {
+    if (eof())
+        return {};
+    m_line.clear();
+    bool spanning = false;
+    while (true) {
+        const char* begin = m_buffer.data() + m_begin;
+        const char* end = m_buffer.data() + m_end;
+        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+        const char* stop = lf ? lf : end;
+        if (const char* z = static_cast<const char*>(std::memchr(begin, CtrlZ, stop - begin))) {
+            appendWithoutCr(m_line, begin, z);
+            m_begin = z - m_buffer.data();
+            skipRestOfLine();
+            return m_line;
+        }
+        if (lf) {
+            m_begin = lf + 1 - m_buffer.data();
+            if (!spanning)
+                return finishLine(begin, lf);
+            appendWithoutCr(m_line, begin, lf);
+            return m_line;
+        }
+        appendWithoutCr(m_line, begin, end);
+        spanning = true;
+        m_begin = m_end;
+        if (!fill())
+            return m_line;
+    }
+}
+
+// A line that lies whole in the buffer is handed out in place unless it holds a CR to drop.
+std::string_view TextFile::finishLine(const char* begin, const char* end) {
+    if (end > begin && end[-1] == '\r')
+        --end;
+    if (!std::memchr(begin, '\r', end - begin))
+        return {begin, static_cast<size_t>(end - begin)};
+    appendWithoutCr(m_line, begin, end);
+    return m_line;
+}
+
+void TextFile::skipRestOfLine() {
+    while (true) {
+        const char* begin = m_buffer.data() + m_begin;
+        const char* end = m_buffer.data() + m_end;
+        if (const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin))) {
+            m_begin = lf + 1 - m_buffer.data();
+            return;
+        }
+        m_begin = m_end;
+        if (!fill())
+            return;
+    }
+}
+
+std::uint64_t TextFile::size() {
+    if (m_fd < 0)
+        throw FileError(file_error::NotOpen);
+    struct stat status {};
+    if (sys_io::fstat(m_fd, &status) != 0)
+        fail();
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void TextFile::flush() {
+    size_t done = 0;
+    while (done < m_end) {
+        ssize_t n = sys_io::write(m_fd, m_buffer.data() + done, m_end - done);
+        if (n < 0)
+            fail();
+        if (n == 0)
+            throw FileError(file_error::DiskFull);
+        done += static_cast<size_t>(n);
+    }
+    m_end = 0;
+}
+
+void TextFile::writeLine(std::string_view line) {
+    if (m_mode != Mode::Writing)
+        throw FileError(file_error::NotOpenForOutput);
+    static constexpr std::string_view Terminator = "\r\n";
+    for (std::string_view part : {line, Terminator}) {
+        while (!part.empty()) {
+            if (m_end == m_buffer.size())
+                flush();
+            size_t n = std::min(part.size(), m_buffer.size() - m_end);
+            std::memcpy(m_buffer.data() + m_end, part.data(), n);
+            m_end += n;
+            part.remove_prefix(n);
+        }
+    }
+}
+
+void TextFile::sync() {
+    if (m_mode != Mode::Writing)
+        throw FileError(file_error::NotOpenForOutput);
+    flush();
+    if (sys_io::fsync(m_fd) != 0)
+        fail();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A text-file variable: bound to a path, then opened for reading line by line or for writing
+// lines. Lines end at LF or CR LF, a lone CR is dropped, Ctrl-Z cuts its line and at the start
+// of a line ends the file. Bytes are never decoded. Every failure throws FileError.
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void assign(std::string path);
+    const std::string& path() const { return m_path; }
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Opens for reading; a variable that is still open is closed first.
+    void reset();
+    // Creates or truncates the file and opens it for writing; closes first as reset does.
+    void rewrite();
+    // Releases the file; written lines reach it first.
+    void close();
+
+    // True when no line is left: at the end of the file or at a Ctrl-Z that starts a line.
+    bool eof();
+    // The next line without its terminator; an empty line at the end of the file. The view
+    // stays valid until the next read or close.
+    std::string_view readLine();
+    // Size of the open file in bytes.
+    std::uint64_t size();
+
+    // Writes the line followed by CR LF.
+    void writeLine(std::string_view line);
+    // Makes the written lines durable on disk before the caller relies on them.
+    void sync();
+
+private:
+    enum class Mode { Closed, Reading, Writing };
+
+    void open(int flags, Mode mode);
+    bool fill();
+    void flush();
+    std::string_view finishLine(const char* begin, const char* end);
+    void skipRestOfLine();
+
+    std::string m_path;
+    int m_fd = -1;
+    Mode m_mode = Mode::Closed;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    bool m_endOfFile = false;
+    std::string m_line;
+};
