@@ -47,8 +47,7 @@ long long parseInteger(std::string_view text) {
 std::string decimalOdds(long long american, char decimalSeparator) {
     // 1 + v/100 for v >= 0, written with 15 digits; 1 + 100/|v| for v < 0, with 2.
     if (american >= 0)
-        return formatGeneral(static_cast<std::uint64_t>(american) + 100, 100, 15,
-                             decimalSeparator);
+        return formatGeneral(static_cast<std::uint64_t>(american) + 100, 100, 15, decimalSeparator);
     const auto magnitude = static_cast<std::uint64_t>(-american);
     return formatGeneral(magnitude + 100, magnitude, 2, decimalSeparator);
 }

@@ -16,7 +16,9 @@ constexpr int Team2 = 5;
 constexpr std::string_view CompetitionNumber = "compno=\"+[\\d*]+\"";
 constexpr std::string_view TeamSeparator = "\\x20+v+\\x20";
 
-long long length(std::string_view s) { return static_cast<long long>(s.size()); }
+long long length(std::string_view s) {
+    return static_cast<long long>(s.size());
+}
 
 // Scans the lines of one rebuild; the three flags carry the nesting from line to line.
 class LineScanner {

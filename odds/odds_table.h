@@ -32,5 +32,5 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild);
 std::string stampCaption(std::string_view stampLine);
 
 // The titles of the table's six columns.
-inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake", "Draw", "Stake",
-                                                "Team 2"};
+inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake",
+                                               "Draw", "Stake",  "Team 2"};

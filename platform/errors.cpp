@@ -65,7 +65,9 @@ std::string message(int code) {
     }
 }
 
-void throwFromErrno(int err) { throw FileError::fromErrno(err); }
+void throwFromErrno(int err) {
+    throw FileError::fromErrno(err);
+}
 
 } // namespace file_error
 

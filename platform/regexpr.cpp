@@ -47,8 +47,8 @@ void TRegExpr::setExpression(std::string_view pattern) {
     if (!isPlainText(pattern)) {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                       pattern.size(), 0, &errorCode, &errorOffset, nullptr);
+        compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       0, &errorCode, &errorOffset, nullptr);
         if (!compiled->code) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(errorCode, message, sizeof message);

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 StringGrid::StringGrid(int colCount, int rowCount, int fixedRows)
-    : m_colCount{colCount}, m_rowCount{rowCount < 1 ? 1 : rowCount}, m_fixedRows{fixedRows},
-      m_row{fixedRows}, m_topRow{fixedRows} {
+    : m_colCount{colCount}, m_rowCount{rowCount < 1 ? 1 : rowCount},
+      m_fixedRows{fixedRows}, m_row{fixedRows}, m_topRow{fixedRows} {
     if (colCount < 1 || fixedRows < 0 || fixedRows >= m_rowCount)
         throw std::invalid_argument("StringGrid: inconsistent shape");
 }

@@ -134,12 +134,20 @@ int rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-ScopedFault::ScopedFault(Fault fault) { state() = FaultState{std::move(fault), 0, 0, {}}; }
+ScopedFault::ScopedFault(Fault fault) {
+    state() = FaultState{std::move(fault), 0, 0, {}};
+}
 
-ScopedFault::~ScopedFault() { state().reset(); }
+ScopedFault::~ScopedFault() {
+    state().reset();
+}
 
-long ScopedFault::matched() const { return state()->matched; }
+long ScopedFault::matched() const {
+    return state()->matched;
+}
 
-long ScopedFault::injected() const { return state()->injected; }
+long ScopedFault::injected() const {
+    return state()->injected;
+}
 
 } // namespace sys_io

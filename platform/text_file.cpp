@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <utility>
 #include <fcntl.h>
+#include <utility>
 
 namespace {
 
@@ -15,7 +15,9 @@ constexpr size_t ReadBufferSize = 256 * 1024;
 constexpr size_t WriteBufferSize = 64 * 1024;
 constexpr char CtrlZ = 26;
 
-[[noreturn]] void fail() { file_error::throwFromErrno(errno); }
+[[noreturn]] void fail() {
+    file_error::throwFromErrno(errno);
+}
 
 // Appends [begin, end) to `out` without its CR characters.
 void appendWithoutCr(std::string& out, const char* begin, const char* end) {
@@ -34,7 +36,9 @@ TextFile::~TextFile() {
         sys_io::close(m_fd);
 }
 
-void TextFile::assign(std::string path) { m_path = std::move(path); }
+void TextFile::assign(std::string path) {
+    m_path = std::move(path);
+}
 
 void TextFile::open(int flags, Mode mode) {
     if (m_fd >= 0)
@@ -49,9 +53,13 @@ void TextFile::open(int flags, Mode mode) {
     m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
 }
 
-void TextFile::reset() { open(O_RDONLY, Mode::Reading); }
+void TextFile::reset() {
+    open(O_RDONLY, Mode::Reading);
+}
 
-void TextFile::rewrite() { open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing); }
+void TextFile::rewrite() {
+    open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing);
+}
 
 void TextFile::close() {
     if (m_fd < 0)

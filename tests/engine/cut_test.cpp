@@ -41,8 +41,8 @@ TEST_P(CutTest, ViewAgreesWithStringWhereItCanCut) {
     std::string_view view = c.text;
     std::string s = c.text;
     cut(s, c.index, c.count);
-    const bool middle = c.index > 1 && c.count > 0 &&
-                        c.index + c.count - 1 < static_cast<long long>(view.size());
+    const bool middle =
+        c.index > 1 && c.count > 0 && c.index + c.count - 1 < static_cast<long long>(view.size());
     if (middle) {
         EXPECT_THROW(cut(view, c.index, c.count), std::logic_error);
     } else {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/text_file.h"
+
+#include <string>
+
+// What the window does for an Update around the download and the copy.
+class UpdateWindow {
+public:
+    virtual ~UpdateWindow() = default;
+    virtual void showPanel() = 0;
+    // Handles every pending window event so that the panel paints. False when one of them
+    // closed the window: the Update must then stop at once.
+    virtual bool processPendingEvents() = 0;
+    virtual void hidePanel() = 0;
+    // The wait message box; returns when the user closes it.
+    virtual void showWaitMessage(const std::string& text) = 0;
+    // The programmatic click on START that rebuilds the table.
+    virtual void clickStart() = 0;
+};
+
+struct UpdateRequest {
+    std::string feedUrl;
+    std::string exeDir; // ends with a path separator
+    TextFile& OddsFile;
+    TextFile& TempFile;
+};
+
+// The Update command: download, size test, install or wait message, erase, START. File errors
+// propagate to the caller's error box.
+void runUpdate(const UpdateRequest& request, UpdateWindow& window);
