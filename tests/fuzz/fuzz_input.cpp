@@ -1,0 +1,52 @@
+#include "fuzz_input.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+FuzzFile::FuzzFile(const char* name) {
+    std::string pattern =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/brenlow-fuzz-XXXXXX" : "/tmp/brenlow-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern + "/";
+    m_path = m_dir + name;
+}
+
+FuzzFile::~FuzzFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+void FuzzFile::write(std::string_view bytes) const {
+    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write the fuzz input");
+}
+
+std::string FuzzFile::read() const {
+    std::ifstream in(m_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string referenceLines(std::string_view bytes) {
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size() && bytes[i] != 26) {
+        bool cutByCtrlZ = false;
+        for (; i < bytes.size() && bytes[i] != '\n'; ++i) {
+            if (bytes[i] == 26)
+                cutByCtrlZ = true;
+            if (!cutByCtrlZ && bytes[i] != '\r')
+                out += bytes[i];
+        }
+        if (i < bytes.size())
+            ++i;
+        out += "\r\n";
+    }
+    return out;
+}
