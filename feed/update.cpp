@@ -1,5 +1,136 @@
 #include "feed/update.h"
 
 #include "platform/errors.h"
+#include "platform/sys_io.h"
 
-void runUpdate(const UpdateRequest&, UpdateWindow&) { throw AppError("Update is not built yet"); }
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <utility>
+
+namespace {
+
+// An answer is a feed only when it holds more than this many whole blocks of 128 bytes.
+constexpr std::uint64_t BlockSize = 128;
+constexpr std::uint64_t MinimumBlocks = 500;
+
+void erase(const std::string& path) {
+    if (sys_io::unlink(path.c_str()) != 0)
+        file_error::throwFromErrno(errno);
+}
+
+void eraseIfPresent(const std::string& path) {
+    if (sys_io::unlink(path.c_str()) != 0 && errno != ENOENT)
+        file_error::throwFromErrno(errno);
+}
+
+// odds.xml is replaced by a rename, which its own permissions would not stop; a write-protected
+// odds.xml must still refuse the new feed.
+void requireWritable(const std::string& path) {
+    const int fd = sys_io::open(path.c_str(), O_WRONLY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        file_error::throwFromErrno(errno);
+    }
+    if (sys_io::close(fd) != 0)
+        file_error::throwFromErrno(errno);
+}
+
+// Closes a text file that an error left open, so that the next Update can use it again.
+class CloseOnExit {
+public:
+    explicit CloseOnExit(TextFile& file) : m_file{file} {}
+    ~CloseOnExit() {
+        if (!m_file.isOpen())
+            return;
+        try {
+            m_file.close();
+        } catch (...) {
+            // The error already on its way to the error box is the one to show.
+        }
+    }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    TextFile& m_file;
+};
+
+// The new odds.xml, written beside the old one; unless it is put in place, it is removed again.
+class StagingFile {
+public:
+    explicit StagingFile(std::string path) { m_file.assign(std::move(path)); }
+    // The file itself is closed by its own destructor, without writing out what it still holds.
+    ~StagingFile() {
+        if (!m_installed)
+            sys_io::unlink(m_file.path().c_str());
+    }
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+
+    TextFile& file() { return m_file; }
+
+    void replace(const std::string& target) {
+        m_file.sync();
+        m_file.close();
+        if (sys_io::rename(m_file.path().c_str(), target.c_str()) != 0)
+            file_error::throwFromErrno(errno);
+        m_installed = true;
+    }
+
+private:
+    TextFile m_file;
+    bool m_installed{};
+};
+
+// Copies the feed line by line into odds.xml. The copy is complete and on disk before it
+// replaces odds.xml in one step, so a failure leaves the previous odds.xml as it was.
+void install(TextFile& temp, TextFile& odds) {
+    const std::string& target = odds.path();
+    // A rebuild that stopped with an error may have left it open for reading.
+    odds.close();
+    requireWritable(target);
+    StagingFile staging{target + ".new"};
+    TextFile& out = staging.file();
+    out.rewrite();
+    while (!temp.eof())
+        out.writeLine(temp.readLine());
+    staging.replace(target);
+}
+
+void download(const UpdateRequest& request, const std::string& tempPath, UpdateWindow& window) {
+    try {
+        // A leftover from an Update that stopped with an error must never pass for a fresh
+        // answer when the server cannot be reached.
+        eraseIfPresent(tempPath);
+        downloadFile(request.feedUrl, tempPath, request.timeouts);
+    } catch (...) {
+        window.hidePanel();
+        throw;
+    }
+    window.hidePanel();
+}
+
+} // namespace
+
+void runUpdate(const UpdateRequest& request, UpdateWindow& window) {
+    window.showPanel();
+    // A close of the window among the pending events ends the Update here.
+    if (!window.processPendingEvents())
+        return;
+    const std::string tempPath = request.exeDir + "temp";
+    download(request, tempPath, window);
+
+    TextFile& temp = request.TempFile;
+    CloseOnExit closeTemp{temp};
+    temp.assign(tempPath);
+    temp.reset();
+    if (temp.size() / BlockSize > MinimumBlocks)
+        install(temp, request.OddsFile);
+    else
+        window.showWaitMessage(WaitMessage);
+    temp.close();
+    erase(tempPath);
+    window.clickStart();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feed/download_file.h"
 #include "platform/text_file.h"
 
 #include <string>
@@ -19,13 +20,17 @@ public:
     virtual void clickStart() = 0;
 };
 
+// Shown when the answer is too small to be a feed.
+inline constexpr const char* WaitMessage = "Please wait at least 2 min between updates";
+
 struct UpdateRequest {
     std::string feedUrl;
     std::string exeDir; // ends with a path separator
-    TextFile& OddsFile;
+    TextFile& OddsFile; // bound to odds.xml; may still be open from a rebuild that failed
     TextFile& TempFile;
+    DownloadTimeouts timeouts{};
 };
 
 // The Update command: download, size test, install or wait message, erase, START. File errors
-// propagate to the caller's error box.
+// propagate to the caller's error box; odds.xml is then as it was before.
 void runUpdate(const UpdateRequest& request, UpdateWindow& window);

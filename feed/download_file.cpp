@@ -1,0 +1,184 @@
+#include "feed/download_file.h"
+
+#include "platform/errors.h"
+#include "platform/sys_io.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char* UserAgent = "Kelvane Download";
+// Each read of the body is written out at once, so this is also the memory a download needs.
+constexpr long TransferBufferSize = 1024;
+// A server that redirects in a circle must not keep the window blocked.
+constexpr long MaxRedirects = 20;
+
+using Clock = std::chrono::steady_clock;
+
+// libcurl wants its global set-up done once per process, before the first handle.
+class CurlGlobal {
+public:
+    CurlGlobal() : m_ready{curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK} {}
+    ~CurlGlobal() {
+        if (m_ready)
+            curl_global_cleanup();
+    }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready;
+};
+
+bool curlReady() {
+    static const CurlGlobal global;
+    return global.ready();
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// The destination and the progress of one transfer. libcurl's callbacks must not throw, so a
+// file failure is kept as its errno and raised once libcurl has returned.
+class Transfer {
+public:
+    Transfer(const std::string& destination, std::chrono::milliseconds stallTimeout)
+        : m_destination{destination}, m_stallTimeout{stallTimeout}, m_lastByte{Clock::now()} {}
+    ~Transfer() {
+        if (m_fd >= 0)
+            sys_io::close(m_fd);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Writes one read of the body at once; false when a file error stopped it.
+    bool store(const char* data, size_t count) noexcept {
+        if (m_fd < 0 && !create())
+            return false;
+        const ssize_t written = sys_io::write(m_fd, data, count);
+        if (written < 0) {
+            m_error = errno;
+            return false;
+        }
+        if (static_cast<size_t>(written) != count) {
+            m_error = ENOSPC;
+            return false;
+        }
+        m_total += static_cast<std::uint32_t>(count);
+        return true;
+    }
+
+    // True when no byte has arrived for longer than the stall time-out.
+    bool stalled(curl_off_t received) noexcept {
+        const auto now = Clock::now();
+        if (received != m_received) {
+            m_received = received;
+            m_lastByte = now;
+            return false;
+        }
+        return now - m_lastByte > m_stallTimeout;
+    }
+
+    void throwIfFileFailed() const {
+        if (m_error != 0)
+            file_error::throwFromErrno(m_error);
+    }
+
+    // The answer is complete: an empty body still leaves an empty destination.
+    void finish() {
+        if (m_fd < 0 && !create())
+            throwIfFileFailed();
+        if (sys_io::close(std::exchange(m_fd, -1)) != 0)
+            file_error::throwFromErrno(errno);
+    }
+
+    // The body broke off: what arrived is no answer, so nothing of it is kept.
+    void discard() {
+        if (m_fd < 0)
+            return;
+        sys_io::close(std::exchange(m_fd, -1));
+        if (sys_io::unlink(m_destination.c_str()) != 0)
+            file_error::throwFromErrno(errno);
+    }
+
+    std::int32_t total() const { return static_cast<std::int32_t>(m_total); }
+
+private:
+    bool create() noexcept {
+        m_fd = sys_io::open(m_destination.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+        if (m_fd < 0)
+            m_error = errno;
+        return m_fd >= 0;
+    }
+
+    const std::string& m_destination;
+    std::chrono::milliseconds m_stallTimeout;
+    Clock::time_point m_lastByte;
+    curl_off_t m_received{};
+    int m_fd{-1};
+    int m_error{};
+    std::uint32_t m_total{};
+};
+
+size_t onBody(char* data, size_t, size_t count, void* transfer) noexcept {
+    return static_cast<Transfer*>(transfer)->store(data, count) ? count : CURL_WRITEFUNC_ERROR;
+}
+
+int onProgress(void* transfer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
+    return static_cast<Transfer*>(transfer)->stalled(received) ? 1 : 0;
+}
+
+// Everything not set here keeps libcurl's default: no cache of its own, no extra request
+// headers, the proxy from the usual environment variables.
+bool configure(CURL* curl, const std::string& url, Transfer& transfer,
+               const DownloadTimeouts& timeouts) {
+    const CURLcode results[] = {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent),
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects),
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferSize),
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody),
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress),
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(timeouts.connect.count())),
+        // Time-outs by signal would interrupt the window's event loop.
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
+    };
+    return std::all_of(std::begin(results), std::end(results),
+                       [](CURLcode result) { return result == CURLE_OK; });
+}
+
+} // namespace
+
+std::int32_t downloadFile(const std::string& url, const std::string& destination,
+                          const DownloadTimeouts& timeouts) {
+    // Without a handle the server cannot be reached, which is not reported as such.
+    if (!curlReady())
+        return 0;
+    CurlHandle curl{curl_easy_init(), &curl_easy_cleanup};
+    if (!curl)
+        return 0;
+    Transfer transfer{destination, timeouts.stall};
+    if (!configure(curl.get(), url, transfer, timeouts))
+        return 0;
+    const CURLcode result = curl_easy_perform(curl.get());
+    curl.reset();
+    transfer.throwIfFileFailed();
+    if (result != CURLE_OK) {
+        transfer.discard();
+        return 0;
+    }
+    transfer.finish();
+    return transfer.total();
+}
