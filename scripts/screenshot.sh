@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Starts the Brenlow window on a private virtual X server (Xvfb) and saves a screenshot of it.
+#
+#   scripts/screenshot.sh [OUTPUT.png]      default: docs/screenshot.png
+#
+# Installs what is missing (with sudo when not root), builds brenlow and brenlow-feedgen
+# (BUILD_DIR, default: build), writes a generated odds.xml beside a temporary copy of the
+# executable, starts it on its own display, waits for the window, captures it, and then stops
+# everything it started and removes its temporary files. Needs no display of its own.
+#
+# Environment: BUILD_DIR (build folder, default build); FEED_BYTES (size of the generated
+# feed, default 200000); SCREENSHOT_TIMEOUT (seconds to wait for the window, default 30).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+output=${1:-docs/screenshot.png}
+case $output in
+  /*) ;;
+  *) output="$root/$output" ;;
+esac
+build_dir=${BUILD_DIR:-build}
+feed_bytes=${FEED_BYTES:-200000}
+timeout=${SCREENSHOT_TIMEOUT:-30}
+
+say() { echo "screenshot: $*" >&2; }
+
+# --- packages -----------------------------------------------------------------------------
+scripts/install-deps.sh
+tools=(xvfb imagemagick x11-utils)
+missing=()
+for package in "${tools[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+  fi
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- build --------------------------------------------------------------------------------
+if [ ! -f "$build_dir/build.ninja" ]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build_dir" --target brenlow brenlow-feedgen
+
+find_program() { # name: the first executable of that name in the build folder
+  find "$build_dir" -type f -name "$1" -perm -u+x -print -quit
+}
+exe=$(find_program brenlow)
+feedgen=$(find_program brenlow-feedgen)
+if [ -z "$exe" ] || [ -z "$feedgen" ]; then
+  say "brenlow or brenlow-feedgen not found under $build_dir"
+  exit 1
+fi
+
+# --- a private run ------------------------------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/brenlow-shot.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir "$work/exe"
+cp "$exe" "$work/exe/brenlow"
+"$feedgen" --bytes "$feed_bytes" --out "$work/exe/odds.xml"
+
+# Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq $((timeout * 10))); do
+  [ -s "$work/display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    cat "$work/xvfb.log" >&2
+    say "Xvfb did not start"
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  say "Xvfb did not start within $timeout s"
+  exit 1
+fi
+display=":$(head -n 1 "$work/display")"
+say "virtual display $display"
+
+(
+  cd "$work/exe"
+  exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LC_ALL=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb ./brenlow
+) >"$work/brenlow.log" 2>&1 &
+app_pid=$!
+
+# Wait until the main window is mapped; a window manager is absent, so it has no frame and
+# its position is where the program put it.
+geometry=""
+for _ in $(seq $((timeout * 10))); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    cat "$work/brenlow.log" >&2
+    say "brenlow ended before its window appeared"
+    app_pid=""
+    exit 1
+  fi
+  if info=$(DISPLAY="$display" xwininfo -name Brenlow 2>/dev/null) &&
+     grep -q 'Map State: IsViewable' <<<"$info"; then
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    geometry="${w}x${h}+${x}+${y}"
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$geometry" ]; then
+  cat "$work/brenlow.log" >&2
+  say "no window named Brenlow appeared within $timeout s"
+  exit 1
+fi
+sleep 1 # let the first paint finish
+say "window at $geometry"
+
+import -display "$display" -window root "$work/screen.png"
+mkdir -p "$(dirname "$output")"
+convert "$work/screen.png" -crop "$geometry" +repage "$output"
+say "saved $output"
