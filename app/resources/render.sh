@@ -14,9 +14,9 @@ render() { # svg size png
   rsvg-convert --width "$2" --height "$2" --keep-aspect-ratio "$1" --output "$3"
 }
 
-# Application icon. A size with its own pixel-tuned source (icons/brenlow-16.svg,
-# icons/brenlow-32.svg)
-# uses it; 24 and 48 are drawn from icons/brenlow.svg, laid out on a 24-unit grid.
+# Application icon. 16 and 32 pixels have their own sources drawn on whole pixels
+# (icons/brenlow-16.svg, icons/brenlow-32.svg); 24 and 48 are drawn from
+# icons/brenlow.svg, which is laid out on a 24-unit grid.
 for size in 16 24 32 48; do
   source=icons/brenlow.svg
   if [ -f "icons/brenlow-$size.svg" ]; then
