@@ -1,0 +1,104 @@
+#include "platform/string_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Step {
+    enum Kind { RowCount, FixedRows } kind;
+    int value;
+};
+
+struct Shape {
+    int rowCount;
+    int fixedRows;
+    int row;
+    int topRow;
+};
+
+struct GridCase {
+    const char* name;
+    int rowCount;
+    int fixedRows;
+    std::vector<Step> steps;
+    Shape expected;
+};
+
+const GridCase gridCases[] = {
+    {"initial_table", 3, 1, {}, {3, 1, 1, 1}},
+    {"zero_rows_taken_as_one", 3, 1, {{Step::RowCount, 0}}, {1, 0, 0, 0}},
+    {"negative_rows_taken_as_one", 3, 0, {{Step::RowCount, -7}}, {1, 0, 0, 0}},
+    {"one_row_drops_the_fixed_row", 3, 1, {{Step::RowCount, 1}}, {1, 0, 0, 0}},
+    {"rows_not_above_fixed_lower_fixed", 6, 4, {{Step::RowCount, 3}}, {3, 2, 2, 2}},
+    {"growing_keeps_current_row", 2, 1, {{Step::RowCount, 40}}, {40, 1, 1, 1}},
+    {"fixed_change_moves_current_and_top", 9, 1, {{Step::FixedRows, 5}}, {9, 5, 5, 5}},
+    {"shrinking_to_fixed_rows_moves_current_row",
+     9,
+     6,
+     {{Step::RowCount, 7}, {Step::RowCount, 6}},
+     {6, 5, 5, 5}},
+    {"reset_of_a_single_unfixed_row",
+     1,
+     0,
+     {{Step::RowCount, 2}, {Step::FixedRows, 1}},
+     {2, 1, 1, 1}},
+    {"reset_of_a_long_table", 50, 1, {{Step::RowCount, 2}, {Step::FixedRows, 1}}, {2, 1, 1, 1}},
+    {"end_of_rebuild_without_matches", 2, 1, {{Step::RowCount, 1}}, {1, 0, 0, 0}},
+};
+
+class GridRules : public testing::TestWithParam<GridCase> {};
+
+TEST_P(GridRules, ShapeAfterSteps) {
+    const GridCase& c = GetParam();
+    StringGrid grid{6, c.rowCount, c.fixedRows};
+    for (const Step& step : c.steps) {
+        if (step.kind == Step::RowCount)
+            grid.setRowCount(step.value);
+        else
+            grid.setFixedRows(step.value);
+    }
+    EXPECT_EQ(grid.rowCount(), c.expected.rowCount);
+    EXPECT_EQ(grid.fixedRows(), c.expected.fixedRows);
+    EXPECT_EQ(grid.row(), c.expected.row);
+    EXPECT_EQ(grid.col(), 0);
+    EXPECT_EQ(grid.topRow(), c.expected.topRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, GridRules, testing::ValuesIn(gridCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringGrid, CellsOutliveTheRowCount) {
+    StringGrid grid{6, 5, 1};
+    grid.setCell(5, 4, "kept");
+    grid.setCell(2, 9, "beyond");
+    grid.setRowCount(1);
+    EXPECT_EQ(grid.cell(5, 4), "kept");
+    grid.setRowCount(12);
+    EXPECT_EQ(grid.cell(5, 4), "kept");
+    EXPECT_EQ(grid.cell(2, 9), "beyond");
+    EXPECT_EQ(grid.cell(0, 11), "");
+}
+
+TEST(StringGrid, AnyRowCanBeWrittenAndRowsDoNotShareCells) {
+    StringGrid grid{6, 3, 1};
+    grid.setCell(0, 0, "title");
+    grid.setCell(5, 1, "last of row 1");
+    grid.setCell(0, 2, "first of row 2");
+    EXPECT_EQ(grid.cell(0, 0), "title");
+    EXPECT_EQ(grid.cell(5, 1), "last of row 1");
+    EXPECT_EQ(grid.cell(0, 2), "first of row 2");
+    EXPECT_EQ(grid.cell(0, 1), "");
+    EXPECT_EQ(grid.cell(6, 1), "");
+}
+
+TEST(StringGrid, SameRowCountDoesNothing) {
+    StringGrid grid{6, 4, 1};
+    const auto revision = grid.revision();
+    grid.setRowCount(4);
+    grid.setFixedRows(1);
+    EXPECT_EQ(grid.revision(), revision);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "platform/errors.h"
+#include "platform/sys_io.h"
+#include "platform/text_file.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr size_t ReadBuffer = 256 * 1024;
+constexpr char CtrlZ = 26;
+
+std::vector<std::string> readAll(TextFile& file) {
+    std::vector<std::string> lines;
+    while (!file.eof())
+        lines.emplace_back(file.readLine());
+    return lines;
+}
+
+std::vector<std::string> readAll(const std::string& path) {
+    TextFile file;
+    file.assign(path);
+    file.reset();
+    return readAll(file);
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+const LineCase lineCases[] = {
+    {"lf", "a\nbc\n", {"a", "bc"}},
+    {"cr_lf", "a\r\nbc\r\n", {"a", "bc"}},
+    {"last_line_without_terminator", "a\r\nbc", {"a", "bc"}},
+    {"empty_file", "", {}},
+    {"empty_lines", "\n\r\n\n", {"", "", ""}},
+    {"lone_cr_dropped_inside", "a\rb\r\n", {"ab"}},
+    {"lone_cr_dropped_at_end_of_file", "ab\r", {"ab"}},
+    {"cr_cr_lf", "ab\r\r\ncd\n", {"ab", "cd"}},
+    {"cr_does_not_end_a_line", "a\rb\rc\n", {"abc"}},
+    {"ctrl_z_cuts_its_line",
+     "ab\x1a"
+     "cd\nef\n",
+     {"ab", "ef"}},
+    {"ctrl_z_at_line_start_ends_file",
+     "ab\n\x1a"
+     "cd\nef\n",
+     {"ab"}},
+    {"ctrl_z_first_byte",
+     "\x1a"
+     "ab\n",
+     {}},
+    {"ctrl_z_in_last_line", "ab\ncd\x1a", {"ab", "cd"}},
+    {"nul_and_high_bytes_kept", "a\0b\x80\xff\xe9\n\0\n"s, {"a\0b\x80\xff\xe9"s, "\0"s}},
+};
+
+class TextFileLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(TextFileLines, ReadAsLines) {
+    TempDir dir;
+    EXPECT_EQ(readAll(dir.write("f", GetParam().bytes)), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, TextFileLines, testing::ValuesIn(lineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines placed so that terminators, CRs and Ctrl-Z fall on the read buffer's edges.
+struct BoundaryCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+std::vector<BoundaryCase> boundaryCases() {
+    const std::string x(ReadBuffer - 1, 'x');
+    const std::string y(ReadBuffer, 'y');
+    const std::string huge(3 * ReadBuffer + 17, 'h');
+    return {
+        {"cr_last_in_buffer_lf_first_in_next", x + "\r\nnext\r\n", {x, "next"}},
+        {"lf_last_in_buffer", x + "\nnext\n", {x, "next"}},
+        {"line_longer_than_buffers", "a\r\n" + huge + "\r\nb\r\n", {"a", huge, "b"}},
+        {"lone_cr_across_boundary", x + "\rz\n", {x + "z"}},
+        {"ctrl_z_mid_line_after_boundary", y + CtrlZ + "junk\nnext\n", {y, "next"}},
+        {"ctrl_z_at_line_start_after_boundary", x + "\n" + CtrlZ + "junk\n", {x}},
+        {"line_ending_at_file_end_on_boundary", y, {y}},
+    };
+}
+
+class TextFileBuffers : public testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(TextFileBuffers, LinesSurviveBufferEdges) {
+    TempDir dir;
+    const auto lines = readAll(dir.write("f", GetParam().bytes));
+    ASSERT_EQ(lines.size(), GetParam().lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i] == GetParam().lines[i]) << "line " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFile, ReadingAtEndGivesEmptyLinesWithoutError) {
+    TempDir dir;
+    TextFile file;
+    file.assign(dir.write("f", "only\n"));
+    file.reset();
+    EXPECT_EQ(file.readLine(), "only");
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(file.readLine(), "");
+    EXPECT_EQ(file.readLine(), "");
+    EXPECT_TRUE(file.eof());
+}
+
+TEST(TextFile, WrittenLinesEndInCrLfAndRewriteTruncates) {
+    TempDir dir;
+    dir.write("out", std::string(1000, 'o'));
+    TextFile file;
+    file.assign(dir.file("out"));
+    file.rewrite();
+    file.writeLine("first");
+    file.writeLine("");
+    file.writeLine("a\0b"s);
+    file.close();
+    EXPECT_EQ(dir.read("out"), "first\r\n\r\na\0b\r\n"s);
+}
+
+TEST(TextFile, ReopeningClosesFirstAndStartsAgain) {
+    TempDir dir;
+    const std::string path = dir.write("f", "one\ntwo\n");
+    sys_io::ScopedFault closes{{sys_io::Operation::Close, path, 1'000'000, EIO}};
+    TextFile file;
+    file.assign(path);
+    file.reset();
+    EXPECT_EQ(file.readLine(), "one");
+    file.reset();
+    EXPECT_EQ(closes.matched(), 1);
+    EXPECT_EQ(file.readLine(), "one");
+    file.rewrite();
+    EXPECT_EQ(closes.matched(), 2);
+    file.writeLine("new");
+    file.reset();
+    EXPECT_EQ(closes.matched(), 3);
+    EXPECT_EQ(readAll(file), std::vector<std::string>{"new"});
+}
+
+TEST(TextFile, MissingFileIsFileNotFound) {
+    TempDir dir;
+    TextFile file;
+    file.assign(dir.file("absent.xml"));
+    try {
+        file.reset();
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    EXPECT_FALSE(file.isOpen());
+}
+
+// A failing system call, the action that meets it, and the error the program reports.
+struct FaultCase {
+    const char* name;
+    sys_io::Operation operation;
+    int error;
+    bool writing;
+    int code;
+    const char* message;
+};
+
+const FaultCase faultCases[] = {
+    {"open_denied", sys_io::Operation::Open, EACCES, false, 5, "File access denied"},
+    {"open_read_only_fs", sys_io::Operation::Open, EROFS, true, 5, "File access denied"},
+    {"open_too_many", sys_io::Operation::Open, EMFILE, false, 4, "Too many open files"},
+    {"open_name_too_long", sys_io::Operation::Open, ENAMETOOLONG, false, 3, "Invalid filename"},
+    {"open_busy", sys_io::Operation::Open, EBUSY, true, 32, "I/O error 32"},
+    {"read_io_error", sys_io::Operation::Read, EIO, false, EIO, "I/O error 5"},
+    {"write_disk_full", sys_io::Operation::Write, ENOSPC, true, 101, "Disk full"},
+    {"write_quota", sys_io::Operation::Write, EDQUOT, true, 101, "Disk full"},
+    {"write_unmapped", sys_io::Operation::Write, EFBIG, true, EFBIG, "I/O error 27"},
+    {"close_io_error", sys_io::Operation::Close, EIO, true, EIO, "I/O error 5"},
+};
+
+class TextFileFaults : public testing::TestWithParam<FaultCase> {};
+
+// Reading a line or writing and closing the file; the error may come from any call on the way.
+void useFile(TextFile& file, bool writing) {
+    if (writing) {
+        file.rewrite();
+        file.writeLine("line");
+        file.close();
+    } else {
+        file.reset();
+        file.readLine();
+    }
+}
+
+TEST_P(TextFileFaults, SystemErrorBecomesFileError) {
+    const FaultCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.write("f", "line\n");
+    sys_io::ScopedFault fault{{c.operation, path, 0, c.error}};
+    TextFile file;
+    file.assign(path);
+    try {
+        useFile(file, c.writing);
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(fault.injected(), 1);
+    if (c.operation != sys_io::Operation::Read) {
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errno, TextFileFaults, testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFile, ReadErrorLeavesFileOpenUntilNextOpen) {
+    TempDir dir;
+    const std::string path = dir.write("f", "line\n");
+    sys_io::ScopedFault fault{{sys_io::Operation::Read, path, 0, EIO}};
+    TextFile file;
+    file.assign(path);
+    file.reset();
+    EXPECT_THROW(file.readLine(), FileError);
+    EXPECT_TRUE(file.isOpen());
+    file.reset();
+    EXPECT_EQ(file.readLine(), "line");
+}
+
+} // namespace
