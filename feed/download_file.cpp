@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
+#include <strings.h>
 #include <utility>
 
 namespace {
@@ -74,6 +77,24 @@ public:
         return true;
     }
 
+    // Sees every header line of every response, interim answers and followed redirects too.
+    // The destination is created or truncated when the headers of the answer itself are
+    // complete, so that an empty body still leaves an empty file.
+    bool header(std::string_view line) noexcept {
+        if (line.starts_with("HTTP/")) {
+            m_status = statusCode(line);
+            m_redirects = false;
+        } else if (line.size() >= LocationHeader.size() &&
+                   ::strncasecmp(line.data(), LocationHeader.data(), LocationHeader.size()) == 0) {
+            m_redirects = m_status >= 300 && m_status < 400;
+        } else if (line == "\r\n" || line == "\n") {
+            const bool finalAnswer = m_status >= 200 && !m_redirects;
+            if (finalAnswer && m_fd < 0)
+                return create();
+        }
+        return true;
+    }
+
     // True when no byte has arrived for longer than the stall time-out.
     bool stalled(curl_off_t received) noexcept {
         const auto now = Clock::now();
@@ -90,7 +111,8 @@ public:
             file_error::throwFromErrno(m_error);
     }
 
-    // The answer is complete: an empty body still leaves an empty destination.
+    // The answer is complete. One without headers, as from a file: address, has not created
+    // the destination yet.
     void finish() {
         if (m_fd < 0 && !create())
             throwIfFileFailed();
@@ -110,6 +132,17 @@ public:
     std::int32_t total() const { return static_cast<std::int32_t>(m_total); }
 
 private:
+    static constexpr std::string_view LocationHeader = "location:";
+
+    static int statusCode(std::string_view statusLine) noexcept {
+        const std::size_t space = statusLine.find(' ');
+        int code = 0;
+        if (space != std::string_view::npos)
+            std::from_chars(statusLine.data() + space + 1, statusLine.data() + statusLine.size(),
+                            code);
+        return code;
+    }
+
     bool create() noexcept {
         m_fd = sys_io::open(m_destination.c_str(), O_RDWR | O_CREAT | O_TRUNC);
         if (m_fd < 0)
@@ -121,6 +154,8 @@ private:
     std::chrono::milliseconds m_stallTimeout;
     Clock::time_point m_lastByte;
     curl_off_t m_received{};
+    int m_status{};
+    bool m_redirects{};
     int m_fd{-1};
     int m_error{};
     std::uint32_t m_total{};
@@ -128,6 +163,10 @@ private:
 
 size_t onBody(char* data, size_t, size_t count, void* transfer) noexcept {
     return static_cast<Transfer*>(transfer)->store(data, count) ? count : CURL_WRITEFUNC_ERROR;
+}
+
+size_t onHeader(char* data, size_t, size_t count, void* transfer) noexcept {
+    return static_cast<Transfer*>(transfer)->header({data, count}) ? count : CURL_WRITEFUNC_ERROR;
 }
 
 int onProgress(void* transfer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
@@ -147,6 +186,10 @@ bool configure(CURL* curl, const std::string& url, Transfer& transfer,
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferSize),
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody),
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader),
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer),
+        // A proxy's tunnel answer is no answer of the server.
+        curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress),
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
