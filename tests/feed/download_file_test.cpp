@@ -1,0 +1,235 @@
+#include "feed/download_file.h"
+
+#include "feed_test_helpers.h"
+#include "platform/sys_io.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+using feed_test::fileErrorOf;
+using test_support::HttpConnection;
+using test_support::HttpRequest;
+using test_support::readFile;
+using test_support::writeFile;
+
+constexpr DownloadTimeouts ShortTimeouts{2s, 300ms};
+
+// Every byte value, CR, LF, NUL and Ctrl-Z included, in a repeating pattern.
+std::string binaryBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>(i * 7 % 256);
+    return body;
+}
+
+class DownloadFileTest : public testing::Test {
+protected:
+    std::int32_t download(const std::string& path) {
+        return downloadFile(m_server.url(path), m_destination, ShortTimeouts);
+    }
+
+    test_support::LoopbackHttpServer m_server;
+    test_support::TempDir m_dir;
+    const std::string m_destination = m_dir.file("temp");
+};
+
+class StoredBodyTest : public DownloadFileTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(StoredBodyTest, StoresTheBodyByteForByteOverALongerOldFile) {
+    const std::string body = binaryBody(GetParam());
+    writeFile(m_destination, std::string(100'000, 'z'));
+    m_server.handle("/feed", test_support::answer(200, body));
+
+    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
+    EXPECT_EQ(readFile(m_destination), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StoredBodyTest, testing::Values(0, 1, 1023, 1024, 1025, 70'000));
+
+TEST_F(DownloadFileTest, WritesEveryReadOfAtMost1024BytesAtOnce) {
+    const std::string body = binaryBody(64 * 1024);
+    m_server.handle("/feed", test_support::answer(200, body));
+    const sys_io::ScopedFault countWrites{
+        {sys_io::Operation::Write, m_destination, LONG_MAX, EIO, false}};
+
+    ASSERT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
+    EXPECT_GE(countWrites.matched(), 64);
+}
+
+TEST_F(DownloadFileTest, StoresAChunkedBodyThatArrivesInSmallPieces) {
+    const std::string body = feed_test::lines(40, 70);
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        for (std::size_t at = 0; at < body.size(); at += 700) {
+            const std::string piece = body.substr(at, 700);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            connection.send(size + piece + "\r\n");
+            connection.pause(20ms);
+        }
+        connection.send("0\r\n\r\n");
+    });
+
+    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
+    EXPECT_EQ(readFile(m_destination), body);
+}
+
+TEST_F(DownloadFileTest, StoresTheErrorPageOfAnErrorStatus) {
+    const std::string page = "<html><body>Not Found</body></html>";
+    m_server.handle("/feed", test_support::answer(404, page));
+
+    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(page.size()));
+    EXPECT_EQ(readFile(m_destination), page);
+}
+
+TEST_F(DownloadFileTest, FollowsARedirect) {
+    m_server.handle("/old", test_support::redirectTo(m_server.url("/feed")));
+    m_server.handle("/feed", test_support::answer(200, "the feed"));
+
+    EXPECT_EQ(download("/old"), 8);
+    EXPECT_EQ(readFile(m_destination), "the feed");
+}
+
+TEST_F(DownloadFileTest, SendsOnePlainGetWithItsUserAgent) {
+    m_server.handle("/feed", test_support::answer(200, "x"));
+
+    download("/feed");
+
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/feed");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Kelvane Download");
+    // No conditional or cache headers, nor any other of our own: the answer is always fresh.
+    for (const auto& [name, value] : requests[0].headers)
+        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << name;
+}
+
+TEST_F(DownloadFileTest, LeavesTheOldFileAloneUntilTheServerAnswers) {
+    writeFile(m_destination, "old");
+    std::string seenByServer;
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        seenByServer = readFile(m_destination);
+        connection.send(test_support::httpResponse(200, "new"));
+    });
+
+    download("/feed");
+
+    EXPECT_EQ(seenByServer, "old");
+    EXPECT_EQ(readFile(m_destination), "new");
+}
+
+TEST_F(DownloadFileTest, RefusedConnectionYieldsZeroAndTouchesNoFile) {
+    const std::string url = test_support::refusedUrl("/feed");
+    EXPECT_EQ(downloadFile(url, m_destination, ShortTimeouts), 0);
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+
+    writeFile(m_destination, "earlier download");
+    EXPECT_EQ(downloadFile(url, m_destination, ShortTimeouts), 0);
+    EXPECT_EQ(readFile(m_destination), "earlier download");
+}
+
+TEST_F(DownloadFileTest, RedirectToAnUnreachableServerTouchesNoFile) {
+    writeFile(m_destination, "earlier download");
+    m_server.handle("/old", test_support::redirectTo(test_support::refusedUrl("/feed")));
+
+    EXPECT_EQ(download("/old"), 0);
+    EXPECT_EQ(readFile(m_destination), "earlier download");
+}
+
+struct BrokenTransfer {
+    const char* name;
+    test_support::HttpHandler handler;
+};
+
+const std::string Head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+const std::string Part = std::string(3000, 'p');
+
+const BrokenTransfer brokenTransfers[] = {
+    {"body_shorter_than_its_length",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
+     }},
+    {"connection_reset",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "\r\n" + Part);
+         c.pause(50ms);
+         c.reset();
+     }},
+    {"malformed_chunk",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\nzz\r\n");
+     }},
+    {"chunked_body_without_its_last_chunk",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n");
+     }},
+    {"silence_after_the_headers",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n");
+         c.holdUntilClientCloses();
+     }},
+    {"stall_in_the_middle_of_the_body",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
+         c.holdUntilClientCloses();
+     }},
+};
+
+class BrokenTransferTest : public DownloadFileTest,
+                           public testing::WithParamInterface<BrokenTransfer> {};
+
+TEST_P(BrokenTransferTest, LeavesNoDestination) {
+    writeFile(m_destination, "earlier download");
+    m_server.handle("/feed", GetParam().handler);
+
+    EXPECT_EQ(download("/feed"), 0);
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BrokenTransferTest, testing::ValuesIn(brokenTransfers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FileFault {
+    const char* name;
+    sys_io::Operation operation;
+    long skip;
+    int error;
+    const char* message;
+};
+
+const FileFault fileFaults[] = {
+    {"create_denied", sys_io::Operation::Open, 0, EACCES, "File access denied"},
+    {"disk_full_part_way", sys_io::Operation::Write, 3, ENOSPC, "Disk full"},
+    {"write_fails", sys_io::Operation::Write, 0, EIO, "I/O error 5"},
+    {"close_fails", sys_io::Operation::Close, 0, EIO, "I/O error 5"},
+};
+
+class FileFaultTest : public DownloadFileTest, public testing::WithParamInterface<FileFault> {};
+
+TEST_P(FileFaultTest, ThrowsTheFileErrorAndCanDownloadAgain) {
+    const FileFault& fault = GetParam();
+    const std::string body = binaryBody(10'000);
+    m_server.handle("/feed", test_support::answer(200, body));
+    {
+        const sys_io::ScopedFault injected{
+            {fault.operation, m_destination, fault.skip, fault.error, false}};
+        EXPECT_EQ(fileErrorOf([&] { download("/feed"); }), fault.message);
+        EXPECT_EQ(injected.injected(), 1);
+    }
+    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
+    EXPECT_EQ(readFile(m_destination), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileFaultTest, testing::ValuesIn(fileFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

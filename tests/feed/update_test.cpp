@@ -1,0 +1,292 @@
+#include "feed/update.h"
+
+#include "feed_test_helpers.h"
+#include "platform/sys_io.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using feed_test::fileErrorOf;
+using feed_test::lines;
+using test_support::fileExists;
+using test_support::HttpConnection;
+using test_support::HttpRequest;
+using test_support::readFile;
+using test_support::writeFile;
+
+constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
+const std::string OldOdds = "<?xml version=\"1.0\"?>\r\n<stamp>old</stamp>\r\n";
+const std::string Wait = "Please wait at least 2 min between updates";
+
+// Records what the Update asks of the window, and the odds.xml that START finds.
+class FakeWindow : public UpdateWindow {
+public:
+    explicit FakeWindow(std::string oddsPath) : m_oddsPath{std::move(oddsPath)} {}
+
+    void showPanel() override { m_calls.push_back("show panel"); }
+    bool processPendingEvents() override {
+        m_calls.push_back("events");
+        return !m_closedByEvent;
+    }
+    void hidePanel() override { m_calls.push_back("hide panel"); }
+    void showWaitMessage(const std::string& text) override { m_calls.push_back("wait: " + text); }
+    void clickStart() override {
+        m_calls.push_back("START");
+        m_oddsAtStart = readFile(m_oddsPath);
+    }
+
+    std::vector<std::string> m_calls;
+    std::string m_oddsAtStart;
+    bool m_closedByEvent{};
+
+private:
+    std::string m_oddsPath;
+};
+
+const std::vector<std::string> Installed{"show panel", "events", "hide panel", "START"};
+const std::vector<std::string> Refused{"show panel", "events", "hide panel", "wait: " + Wait,
+                                       "START"};
+const std::vector<std::string> Failed{"show panel", "events", "hide panel"};
+
+class UpdateTest : public testing::Test {
+protected:
+    UpdateTest() {
+        writeFile(m_oddsPath, OldOdds);
+        m_odds.assign(m_oddsPath);
+    }
+
+    void update(const std::string& url) {
+        runUpdate({url, m_dir.path(), m_odds, m_temp, {2s, 300ms}}, m_window);
+    }
+    void update() { update(m_server.url(FeedPath)); }
+
+    void serve(const std::string& body) {
+        m_server.handle(FeedPath, test_support::answer(200, body));
+    }
+
+    // After an Update that stopped with an error: odds.xml as it was, START not clicked,
+    // nothing half-written left behind, and the files released.
+    void expectUntouchedAfterError() {
+        EXPECT_EQ(m_window.m_calls, Failed);
+        EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+        EXPECT_FALSE(m_temp.isOpen());
+    }
+
+    test_support::LoopbackHttpServer m_server;
+    test_support::TempDir m_dir;
+    const std::string m_oddsPath = m_dir.file("odds.xml");
+    const std::string m_tempPath = m_dir.file("temp");
+    TextFile m_odds;
+    TextFile m_temp;
+    FakeWindow m_window{m_oddsPath};
+};
+
+// A feed of exactly 501 blocks of 128 bytes, the smallest one installed.
+const std::string SmallestFeed = lines(501, 126);
+
+struct InstallCase {
+    const char* name;
+    std::string body;
+    std::string installed;
+};
+
+const InstallCase installCases[] = {
+    {"smallest_feed_64128_bytes", SmallestFeed, SmallestFeed},
+    {"lf_only_lines_get_cr_lf", lines(600, 120, "\n"), lines(600, 120)},
+    {"no_line_break_becomes_one_line", std::string(64'128, 'x'), std::string(64'128, 'x') + "\r\n"},
+    {"lines_longer_than_255_copied_whole", lines(300, 1000), lines(300, 1000)},
+    {"ctrl_z_at_a_line_start_ends_the_copy", SmallestFeed + "\x1A" + lines(5, 50), SmallestFeed},
+    {"ctrl_z_cuts_a_line_and_a_lone_cr_is_dropped",
+     SmallestFeed + "ab\rc\r\nde\x1A"
+                    "fg\r\nlast",
+     SmallestFeed + "abc\r\nde\r\nlast\r\n"},
+};
+
+class InstallTest : public UpdateTest, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(InstallTest, InstallsTheFeedByTheLineRulesThenClicksStart) {
+    serve(GetParam().body);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(m_window.m_oddsAtStart, GetParam().installed);
+    EXPECT_EQ(readFile(m_oddsPath), GetParam().installed);
+    EXPECT_FALSE(fileExists(m_tempPath));
+    EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, InstallTest, testing::ValuesIn(installCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefuseCase {
+    const char* name;
+    int status;
+    std::string body;
+};
+
+const RefuseCase refuseCases[] = {
+    {"one_byte_short_64127", 200, SmallestFeed.substr(0, 64'127)},
+    {"empty_body", 200, ""},
+    {"short_error_page", 404, "<html><body>404 Not Found</body></html>"},
+};
+
+class RefuseTest : public UpdateTest, public testing::WithParamInterface<RefuseCase> {};
+
+TEST_P(RefuseTest, ShowsTheWaitMessageAndKeepsTheOldOdds) {
+    m_server.handle(FeedPath, test_support::answer(GetParam().status, GetParam().body));
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Refused);
+    EXPECT_EQ(m_window.m_oddsAtStart, OldOdds);
+    EXPECT_FALSE(fileExists(m_tempPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefuseTest, testing::ValuesIn(refuseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, FollowsARedirectToTheFeed) {
+    m_server.handle("/moved", test_support::redirectTo(m_server.url(FeedPath)));
+    serve(SmallestFeed);
+
+    update(m_server.url("/moved"));
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+}
+
+TEST_F(UpdateTest, ClosesOddsFileLeftOpenByAFailedRebuild) {
+    m_odds.reset();
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_FALSE(m_odds.isOpen());
+}
+
+TEST_F(UpdateTest, WindowClosedWhilePaintingEndsTheUpdateBeforeTheDownload) {
+    serve(SmallestFeed);
+    m_window.m_closedByEvent = true;
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, (std::vector<std::string>{"show panel", "events"}));
+    EXPECT_TRUE(m_server.requests().empty());
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+}
+
+class UnreachableTest : public UpdateTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(UnreachableTest, EndsWithFileNotFoundEvenWithALeftoverTempFile) {
+    const bool leftover = GetParam();
+    if (leftover)
+        writeFile(m_tempPath, SmallestFeed);
+
+    EXPECT_EQ(fileErrorOf([&] { update(test_support::refusedUrl(FeedPath)); }), "File not found");
+    expectUntouchedAfterError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftover, UnreachableTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "with" : "without"; });
+
+struct BrokenCase {
+    const char* name;
+    test_support::HttpHandler handler;
+};
+
+const BrokenCase brokenCases[] = {
+    {"body_cut_short",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + SmallestFeed);
+     }},
+    {"server_stalls",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + SmallestFeed);
+         c.holdUntilClientCloses();
+     }},
+};
+
+class BrokenTest : public UpdateTest, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenTest, InstallsNothingAndEndsWithFileNotFound) {
+    m_server.handle(FeedPath, GetParam().handler);
+
+    EXPECT_EQ(fileErrorOf([&] { update(); }), "File not found");
+    expectUntouchedAfterError();
+    EXPECT_FALSE(fileExists(m_tempPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, BrokenTest, testing::ValuesIn(brokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, WriteProtectedOddsRefusesTheFeed) {
+    serve(SmallestFeed);
+    const sys_io::ScopedFault protectedOdds{{sys_io::Operation::Open, m_oddsPath, 0, EACCES, true}};
+
+    EXPECT_EQ(fileErrorOf([&] { update(); }), "File access denied");
+    expectUntouchedAfterError();
+}
+
+TEST_F(UpdateTest, ReadOnlyOddsRefusesTheFeedForAnOrdinaryUser) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits stop no write for root; the fault test covers it";
+    serve(SmallestFeed);
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0444), 0);
+
+    EXPECT_EQ(fileErrorOf([&] { update(); }), "File access denied");
+    expectUntouchedAfterError();
+}
+
+struct CopyFault {
+    const char* name;
+    sys_io::Operation operation;
+    const char* file; // the name the failing operation works on
+    long skip;
+    int error;
+    const char* message;
+};
+
+const CopyFault copyFaults[] = {
+    {"disk_full_writing", sys_io::Operation::Write, "odds.xml.new", 1, ENOSPC, "Disk full"},
+    {"read_error", sys_io::Operation::Read, "temp", 1, EIO, "I/O error 5"},
+    {"flush_to_disk_fails", sys_io::Operation::Sync, "odds.xml.new", 0, EIO, "I/O error 5"},
+    {"replace_fails", sys_io::Operation::Rename, "odds.xml", 0, EIO, "I/O error 5"},
+};
+
+class CopyFaultTest : public UpdateTest, public testing::WithParamInterface<CopyFault> {};
+
+TEST_P(CopyFaultTest, KeepsTheOldOddsAndReleasesEveryFile) {
+    const CopyFault& fault = GetParam();
+    // Large enough to need several reads and writes, so the failure strikes part-way.
+    const std::string feed = lines(3000, 126);
+    serve(feed);
+    {
+        const sys_io::ScopedFault injected{
+            {fault.operation, m_dir.file(fault.file), fault.skip, fault.error, false}};
+        EXPECT_EQ(fileErrorOf([&] { update(); }), fault.message);
+        EXPECT_EQ(injected.injected(), 1);
+    }
+    expectUntouchedAfterError();
+
+    m_window.m_calls.clear();
+    update();
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(readFile(m_oddsPath), feed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest, testing::ValuesIn(copyFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
