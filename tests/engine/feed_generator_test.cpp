@@ -1,0 +1,75 @@
+#include "feed_generator.h"
+#include "rebuild_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
+    const std::string feed = generateFeed({300'000, 7, "03-04-2027 08:15:00 GMT"});
+    RebuildHarness decimals;
+    decimals.writeFeed(feed);
+    decimals.format = OddsFormat::Decimals;
+    decimals.rebuild();
+    RebuildHarness american;
+    american.writeFeed(feed);
+    american.rebuild();
+
+    std::ostringstream discard;
+    const FeedSummary summary = writeFeed(discard, {300'000, 7, "03-04-2027 08:15:00 GMT"});
+    ASSERT_GT(summary.soccerMatches, 50u);
+    EXPECT_EQ(decimals.label, "03-04-2027\r\n08:15:00 GMT");
+    const auto rows = decimals.dataRows();
+    ASSERT_EQ(rows.size(), summary.soccerMatches);
+    const auto shownRows = american.dataRows();
+    ASSERT_EQ(shownRows.size(), rows.size());
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        const Row& shown = shownRows[index];
+        for (const std::string& cell : row)
+            EXPECT_FALSE(cell.empty()) << "row " << index + 1;
+        for (size_t col = 2; col <= 4; ++col)
+            EXPECT_EQ(row[col], decimalOdds(parseInteger(shown[col]), '.'))
+                << "row " << index + 1 << " column " << col;
+    }
+}
+
+TEST(FeedGenerator, EverySportHasMatchesAndSoccerAboutASeventh) {
+    const std::string feed = generateFeed({1'000'000, 3, "12-12-2026 21:30:05 GMT"});
+    std::ostringstream discard;
+    const FeedSummary summary = writeFeed(discard, {1'000'000, 3, "12-12-2026 21:30:05 GMT"});
+    EXPECT_EQ(summary.bytes, feed.size());
+    EXPECT_GE(summary.bytes, 1'000'000u);
+    EXPECT_LT(summary.bytes, 1'020'000u);
+    EXPECT_NEAR(static_cast<double>(summary.soccerMatches) / summary.matches, 1.0 / 7, 0.01);
+    EXPECT_GT(occurrences(feed, "<line name="), 3 * summary.matches);
+    EXPECT_EQ(occurrences(feed, "\n"), occurrences(feed, "\r\n"));
+
+    RebuildHarness h;
+    h.writeFeed(feed);
+    for (const Selection& sport :
+         {Selection{"CFL", "AF"}, Selection{"WNBA", "BK"}, Selection{"MLB", "BB"},
+          Selection{"TN", "TN"}, Selection{"GF", "GF"}, Selection{"SOC", "FB"}}) {
+        h.selection = sport;
+        h.rebuild();
+        EXPECT_GT(h.grid.rowCount(), 1) << sport.CompetitionId;
+    }
+}
+
+TEST(FeedGenerator, SeedDecidesTheFeed) {
+    const FeedOptions options{50'000, 11, "12-12-2026 21:30:05 GMT"};
+    EXPECT_EQ(generateFeed(options), generateFeed(options));
+    EXPECT_NE(generateFeed(options), generateFeed({50'000, 12, options.stamp}));
+}
+
+} // namespace

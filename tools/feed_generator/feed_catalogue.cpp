@@ -1,0 +1,69 @@
+#include "feed_catalogue.h"
+
+#include <array>
+
+namespace feedgen {
+namespace {
+
+using Names = std::string_view;
+
+constexpr std::array<Names, 3> soccerLeagues{"Premier League", "La Liga", "Serie A"};
+constexpr std::array<Names, 12> soccerTeams{
+    "Arsenal",     "Chelsea",   "Brighton &amp; Hove Albion",
+    "Everton",     "Liverpool", "Aston Villa",
+    "Real Madrid", "Sevilla",   "Valencia",
+    "Juventus",    "AC Milan",  "Atalanta"};
+
+constexpr std::array<Names, 1> footballLeagues{"CFL Regular Season"};
+constexpr std::array<Names, 6> footballTeams{"Toronto Argonauts", "Calgary Stampeders",
+                                             "BC Lions",          "Ottawa Redblacks",
+                                             "Edmonton Elks",     "Montreal Alouettes"};
+
+constexpr std::array<Names, 1> basketballLeagues{"WNBA"};
+constexpr std::array<Names, 6> basketballTeams{"Las Vegas Aces",  "New York Liberty",
+                                               "Seattle Storm",   "Chicago Sky",
+                                               "Phoenix Mercury", "Minnesota Lynx"};
+
+constexpr std::array<Names, 1> baseballLeagues{"MLB"};
+constexpr std::array<Names, 6> baseballTeams{"Boston Red Sox",    "New York Yankees",
+                                             "Chicago Cubs",      "Los Angeles Dodgers",
+                                             "Toronto Blue Jays", "Houston Astros"};
+
+constexpr std::array<Names, 2> tennisLeagues{"ATP Masters", "WTA Premier"};
+constexpr std::array<Names, 6> tennisPlayers{"R. Nadal",  "N. Djokovic", "S. Williams",
+                                             "A. Murray", "I. Swiatek",  "C. Alcaraz"};
+
+constexpr std::array<Names, 1> golfLeagues{"Head to Head"};
+constexpr std::array<Names, 6> golfers{"T. Woods",     "R. McIlroy", "J. Rahm",
+                                       "S. Scheffler", "J. Spieth",  "C. Morikawa"};
+
+constexpr std::array<Names, 1> hockeyLeagues{"NHL"};
+constexpr std::array<Names, 6> hockeyTeams{"Toronto Maple Leafs", "Montreal Canadiens",
+                                           "Boston Bruins",       "Detroit Red Wings",
+                                           "Vancouver Canucks",   "Edmonton Oilers"};
+
+constexpr std::array<Sport, 7> allSports{{
+    {"SOC", "FB", true, soccerLeagues, soccerTeams},
+    {"CFL", "AF", false, footballLeagues, footballTeams},
+    {"WNBA", "BK", false, basketballLeagues, basketballTeams},
+    {"MLB", "BB", false, baseballLeagues, baseballTeams},
+    {"TN", "TN", false, tennisLeagues, tennisPlayers},
+    {"GF", "GF", true, golfLeagues, golfers},
+    {"NHL", "HK", true, hockeyLeagues, hockeyTeams},
+}};
+
+// -16 gives 7.25 and -80 gives 2.25, both ties; -8 gives 13.5; -1 gives the exponent form.
+constexpr std::array<int, 14> awkward{-8,   -16,   -80, -2000, -105, 105, -1,
+                                      -110, -1000, -11, -12,   5,    0,   -5};
+
+} // namespace
+
+std::span<const Sport> sports() {
+    return allSports;
+}
+
+std::span<const int> awkwardOdds() {
+    return awkward;
+}
+
+} // namespace feedgen

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace feedgen {
+
+// One sport as the feed names it, with the teams and leagues its matches draw from.
+struct Sport {
+    std::string_view id;
+    std::string_view sportType;
+    bool hasDraw;
+    std::span<const std::string_view> leagues;
+    std::span<const std::string_view> teams;
+};
+
+// The six selectable sports, Soccer first, then one the program does not offer.
+std::span<const Sport> sports();
+
+// American odds whose decimal form needs rounding, ties included, or is an edge.
+std::span<const int> awkwardOdds();
+
+} // namespace feedgen
