@@ -90,7 +90,9 @@ private:
             value = pickFrom(feedgen::awkwardOdds());
         else
             value = static_cast<int>(100 + pick(900)) * (pick(2) == 0 ? -1 : 1);
-        return (value >= 0 ? "+" : "") + std::to_string(value);
+        std::string text{value >= 0 ? "+" : ""};
+        text += std::to_string(value);
+        return text;
     }
 
     std::ostream& m_out;
