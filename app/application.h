@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+class QIcon;
+
+// The application's identity and look: title "Brenlow", version, icon, style and pictures.
+// Runs once the application object exists and before the main window is created, so that
+// even an error box of the window's creation carries the title.
+void setUpApplication();
+
+QIcon applicationIcon();
+
+// The folder of the running executable, ending with '/'.
+std::string executableDir();

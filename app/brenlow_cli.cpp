@@ -1,0 +1,50 @@
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/cli_arguments.h"
+#include "app/cli_driver.h"
+#include "app/feed_url.h"
+#include "app/printing_output.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// An empty DIR is the current folder.
+std::string withSeparator(std::string dir) {
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    CliArguments arguments;
+    try {
+        arguments = parseCliArguments({argv + 1, argv + argc});
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "brenlow-cli: %s\n%s", error.what(), CliUsage);
+        return 2;
+    }
+
+    // The same window, on no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees no argument of ours, so none of them can be taken for one of its own options.
+    int qtArgc = 1;
+    QApplication application{qtArgc, argv};
+    setUpApplication();
+
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    PrintingOutput output{stdout};
+    TForm1 Form1{output, withSeparator(arguments.dir.value_or(executableDir())),
+                 arguments.feedUrl.value_or(builtInFeedUrl())};
+    Form1.show();
+    for (const std::string& action : arguments.actions)
+        runCliAction(Form1, action);
+    printFinalState(Form1, stdout);
+    Form1.close();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

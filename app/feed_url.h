@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// The operator's odds feed on the host fixed at build time.
+std::string builtInFeedUrl();

@@ -1,0 +1,15 @@
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/feed_url.h"
+#include "platform/qt/desktop_output.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application{argc, argv};
+    setUpApplication();
+    DesktopOutput output;
+    TForm1 Form1{output, executableDir(), builtInFeedUrl()};
+    Form1.show();
+    return application.exec();
+}

@@ -1,0 +1,20 @@
+#include "app/printing_output.h"
+
+#include "app/cli_escape.h"
+
+void PrintingOutput::showError(const std::string& text) {
+    print("error: ", text);
+}
+
+void PrintingOutput::showMessage(const std::string& text) {
+    print("message: ", text);
+}
+
+void PrintingOutput::openUrl(const std::string& url) {
+    print("open: ", url);
+}
+
+void PrintingOutput::print(const char* prefix, const std::string& text) {
+    const std::string line = prefix + cliEscape(text) + '\n';
+    std::fwrite(line.data(), 1, line.size(), m_out);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class StringGrid;
+
+// The grid's cells for a view, without an item per cell. While the grid has a fixed row, row 0
+// is the header and the model's rows are the grid's rows below it; without one, row 0 is an
+// ordinary row. The program never fixes more than one row.
+class StringGridModel : public QAbstractTableModel {
+public:
+    StringGridModel(const StringGrid& grid, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Tells the views what changed since the last call, in one go: rows added or removed,
+    // then every cell and the header. False when nothing changed.
+    bool refresh();
+    // The grid row shown as the model's row 0.
+    int firstRow() const;
+
+private:
+    const StringGrid& m_grid;
+    int m_rows{};
+    unsigned long long m_revision{};
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/errors.h"
+#include "platform/user_output.h"
+
+#include <exception>
+
+// Runs a handler as the outermost handler of one user event: an error that ends it, and every
+// handler that clicked it, ends here in the error box and never reaches Qt's event dispatch.
+template <typename Handler> void runUserEvent(UserOutput& output, Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        output.showError(errorBoxText(error.what()));
+    }
+}
