@@ -13,9 +13,6 @@ constexpr int Odds2 = 4;
 constexpr int Team2 = 5;
 } // namespace column
 
-constexpr std::string_view CompetitionNumber = "compno=\"+[\\d*]+\"";
-constexpr std::string_view TeamSeparator = "\\x20+v+\\x20";
-
 long long length(std::string_view s) {
     return static_cast<long long>(s.size());
 }
@@ -25,49 +22,49 @@ class LineScanner {
 public:
     explicit LineScanner(const OddsTableRebuild& rebuild)
         : m_rebuild{rebuild}, m_regExp{rebuild.RegExp}, m_grid{rebuild.grid},
-          m_opener{"<Competition id=\"" + rebuild.selection.CompetitionId + "\" sprtyp=\"" +
-                   rebuild.selection.SportType} {}
+          m_opener{m_regExp.compile("<Competition id=\"" + rebuild.selection.CompetitionId +
+                                    "\" sprtyp=\"" + rebuild.selection.SportType)} {}
 
     void scan(std::string_view line) {
         if (found(m_opener, line)) {
             InCompetition = true;
-            if (found(CompetitionNumber, line)) {
+            if (found(m_competitionNumber, line)) {
                 cut(line, 1, m_regExp.matchPos() + 7);
                 cut(line, length(line) - 1, 2);
             }
         }
-        if (found("</Competition>", line))
+        if (found(m_competitionEnd, line))
             InCompetition = false;
         if (!InCompetition)
             return;
-        if (found("<Match", line))
+        if (found(m_match, line))
             InMatch = true;
-        if (found("</Match>", line))
+        if (found(m_matchEnd, line))
             InMatch = false;
         if (!InMatch)
             return;
-        if (found("<Name", line))
+        if (found(m_name, line))
             nameLine(line);
-        if (found("<Date", line)) {
+        if (found(m_date, line)) {
             cutTag(line);
             m_grid.setCell(column::Date, currentRow(), line);
         }
-        if (found("<Bet type=\"SM\"", line))
+        if (found(m_betSm, line))
             InBet = true;
-        if (found("</Bet>", line))
+        if (found(m_betEnd, line))
             InBet = false;
         if (!InBet)
             return;
-        if (found("<line name=\"oddsdraw\">", line))
+        if (found(m_oddsDraw, line))
             m_grid.setCell(column::Draw, currentRow(), odds(line));
-        if (found("<line name=\"odds1\">", line))
+        if (found(m_odds1, line))
             m_grid.setCell(column::Odds1, currentRow(), odds(line));
-        if (found("<line name=\"odds2\">", line))
+        if (found(m_odds2, line))
             m_grid.setCell(column::Odds2, currentRow(), odds(line));
     }
 
 private:
-    bool found(std::string_view pattern, std::string_view line) {
+    bool found(TRegExpr::Pattern pattern, std::string_view line) {
         m_regExp.setExpression(pattern);
         return m_regExp.exec(line);
     }
@@ -85,7 +82,7 @@ private:
     // Shortens the working line in place, as the date step that follows expects.
     void nameLine(std::string_view& line) {
         cutTag(line);
-        if (!found(TeamSeparator, line))
+        if (!found(m_teamSeparator, line))
             return;
         const long long p = m_regExp.matchPos();
         std::string_view team1 = line;
@@ -104,7 +101,21 @@ private:
     const OddsTableRebuild& m_rebuild;
     TRegExpr& m_regExp;
     StringGrid& m_grid;
-    const std::string m_opener;
+    // Every pattern is set anew before each search, since GetOdds sets its own in between;
+    // compiled up front, setting one costs nothing per line.
+    const TRegExpr::Pattern m_opener;
+    const TRegExpr::Pattern m_competitionNumber{m_regExp.compile("compno=\"+[\\d*]+\"")};
+    const TRegExpr::Pattern m_competitionEnd{m_regExp.compile("</Competition>")};
+    const TRegExpr::Pattern m_match{m_regExp.compile("<Match")};
+    const TRegExpr::Pattern m_matchEnd{m_regExp.compile("</Match>")};
+    const TRegExpr::Pattern m_name{m_regExp.compile("<Name")};
+    const TRegExpr::Pattern m_teamSeparator{m_regExp.compile("\\x20+v+\\x20")};
+    const TRegExpr::Pattern m_date{m_regExp.compile("<Date")};
+    const TRegExpr::Pattern m_betSm{m_regExp.compile("<Bet type=\"SM\"")};
+    const TRegExpr::Pattern m_betEnd{m_regExp.compile("</Bet>")};
+    const TRegExpr::Pattern m_oddsDraw{m_regExp.compile("<line name=\"oddsdraw\">")};
+    const TRegExpr::Pattern m_odds1{m_regExp.compile("<line name=\"odds1\">")};
+    const TRegExpr::Pattern m_odds2{m_regExp.compile("<line name=\"odds2\">")};
     bool InCompetition = false;
     bool InMatch = false;
     bool InBet = false;

@@ -34,14 +34,11 @@ TRegExpr::TRegExpr() : m_matchData{std::make_unique<MatchData>()} {
 
 TRegExpr::~TRegExpr() = default;
 
-void TRegExpr::setExpression(std::string_view pattern) {
+TRegExpr::Pattern TRegExpr::compile(std::string_view pattern) {
     if (m_current && m_current->text == pattern)
-        return;
-    m_matched = false;
-    if (auto found = m_compiled.find(pattern); found != m_compiled.end()) {
-        m_current = found->second.get();
-        return;
-    }
+        return Pattern{m_current};
+    if (auto found = m_compiled.find(pattern); found != m_compiled.end())
+        return Pattern{found->second.get()};
     auto compiled = std::make_unique<Compiled>();
     compiled->text = pattern;
     if (!isPlainText(pattern)) {
@@ -58,8 +55,16 @@ void TRegExpr::setExpression(std::string_view pattern) {
         // Without JIT support the interpreter gives the same results, only slower.
         pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
     }
-    m_current = compiled.get();
+    const Compiled* result = compiled.get();
     m_compiled.emplace(compiled->text, std::move(compiled));
+    return Pattern{result};
+}
+
+void TRegExpr::setExpression(Pattern pattern) {
+    if (pattern.m_compiled == m_current)
+        return;
+    m_matched = false;
+    m_current = pattern.m_compiled;
 }
 
 const std::string& TRegExpr::expression() const {
@@ -93,12 +98,13 @@ bool TRegExpr::searchFrom(size_t offset) {
     if (!m_current)
         return false;
     if (!m_current->code) {
+        // Feed lines are short: finding the first character and comparing beats memmem's
+        // set-up.
         const std::string& needle = m_current->text;
-        const void* hit = memmem(m_subject.data() + offset, m_subject.size() - offset,
-                                 needle.data(), needle.size());
-        if (!hit)
+        const size_t hit = m_subject.find(needle, offset);
+        if (hit == std::string_view::npos)
             return false;
-        m_matchOffset = static_cast<const char*>(hit) - m_subject.data();
+        m_matchOffset = hit;
         m_matchLength = needle.size();
         m_matched = true;
         return true;

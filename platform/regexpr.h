@@ -15,9 +15,23 @@ public:
     TRegExpr(const TRegExpr&) = delete;
     TRegExpr& operator=(const TRegExpr&) = delete;
 
+private:
+    struct Compiled;
+
+public:
+    // A pattern compiled by this engine, valid for the engine's life.
+    class Pattern {
+        friend class TRegExpr;
+        explicit Pattern(const Compiled* compiled) : m_compiled{compiled} {}
+        const Compiled* m_compiled;
+    };
+
     // Each distinct pattern is compiled once and kept for the life of the engine, so setting
     // the same few patterns line after line costs a lookup, not a compilation.
-    void setExpression(std::string_view pattern);
+    Pattern compile(std::string_view pattern);
+    void setExpression(std::string_view pattern) { setExpression(compile(pattern)); }
+    // Skips even the lookup, for a caller that sets the same patterns on every line.
+    void setExpression(Pattern pattern);
     const std::string& expression() const;
 
     // Searches `subject` from its start. The subject must outlive the following calls of
@@ -32,7 +46,6 @@ public:
     std::string_view match() const { return m_subject.substr(m_matchOffset, m_matchLength); }
 
 private:
-    struct Compiled;
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const noexcept {
