@@ -84,21 +84,6 @@ private:
     bool m_installed{};
 };
 
-// Copies the feed line by line into odds.xml. The copy is complete and on disk before it
-// replaces odds.xml in one step, so a failure leaves the previous odds.xml as it was.
-void install(TextFile& temp, TextFile& odds) {
-    const std::string& target = odds.path();
-    // A rebuild that stopped with an error may have left it open for reading.
-    odds.close();
-    requireWritable(target);
-    StagingFile staging{target + ".new"};
-    TextFile& out = staging.file();
-    out.rewrite();
-    while (!temp.eof())
-        out.writeLine(temp.readLine());
-    staging.replace(target);
-}
-
 void download(const UpdateRequest& request, const std::string& tempPath, UpdateWindow& window) {
     try {
         // A leftover from an Update that stopped with an error must never pass for a fresh
@@ -114,6 +99,19 @@ void download(const UpdateRequest& request, const std::string& tempPath, UpdateW
 
 } // namespace
 
+void installFeed(TextFile& temp, TextFile& odds) {
+    const std::string& target = odds.path();
+    // A rebuild that stopped with an error may have left it open for reading.
+    odds.close();
+    requireWritable(target);
+    StagingFile staging{target + ".new"};
+    TextFile& out = staging.file();
+    out.rewrite();
+    while (!temp.eof())
+        out.writeLine(temp.readLine());
+    staging.replace(target);
+}
+
 void runUpdate(const UpdateRequest& request, UpdateWindow& window) {
     window.showPanel();
     // A close of the window among the pending events ends the Update here.
@@ -127,7 +125,7 @@ void runUpdate(const UpdateRequest& request, UpdateWindow& window) {
     temp.assign(tempPath);
     temp.reset();
     if (temp.size() / BlockSize > MinimumBlocks)
-        install(temp, request.OddsFile);
+        installFeed(temp, request.OddsFile);
     else
         window.showWaitMessage(WaitMessage);
     temp.close();

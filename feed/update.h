@@ -31,6 +31,10 @@ struct UpdateRequest {
     DownloadTimeouts timeouts{};
 };
 
+// Copies an accepted feed, open for reading, line by line over odds.xml. The copy is complete
+// and on disk before it replaces odds.xml in one step, so a failure leaves odds.xml as it was.
+void installFeed(TextFile& temp, TextFile& OddsFile);
+
 // The Update command: download, size test, install or wait message, erase, START. File errors
 // propagate to the caller's error box; odds.xml is then as it was before.
 void runUpdate(const UpdateRequest& request, UpdateWindow& window);

@@ -1,0 +1,30 @@
+// Bytes as the downloaded file: the installed odds.xml must be exactly its lines by the line
+// rules, each ended with CR LF, and no staging file may be left behind.
+#include "feed/update.h"
+#include "fuzz_input.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const FuzzFile temp("temp");
+    const std::string_view bytes = asText(data, size);
+    temp.write(bytes);
+
+    TextFile TempFile;
+    TempFile.assign(temp.path());
+    TempFile.reset();
+    TextFile OddsFile;
+    OddsFile.assign(temp.dir() + "odds.xml");
+    installFeed(TempFile, OddsFile);
+    TempFile.close();
+
+    std::ifstream installed(OddsFile.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(installed),
+                              std::istreambuf_iterator<char>()};
+    if (content != referenceLines(bytes) || std::filesystem::exists(OddsFile.path() + ".new"))
+        std::abort();
+    return 0;
+}
