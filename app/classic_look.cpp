@@ -11,6 +11,8 @@ QFont liberationSans(int pixelSize) {
     QFont font{QStringLiteral("Liberation Sans")};
     font.setPixelSize(pixelSize);
     font.setStyleHint(QFont::SansSerif);
+    // Set, not inherited: a regular control inside a bold group box stays regular.
+    font.setBold(false);
     return font;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/Unit1.h"
+#include "platform/user_output.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Records what the window would show, instead of showing it.
+class RecordingOutput : public UserOutput {
+public:
+    void showError(const std::string& text) override { shown.push_back("error: " + text); }
+    void showMessage(const std::string& text) override { shown.push_back("message: " + text); }
+    void openUrl(const std::string& url) override { shown.push_back("open: " + url); }
+
+    std::vector<std::string> shown;
+};
+
+// Two Soccer matches and one Basketball match whose "150" has no sign, so it cannot be shown
+// in decimal odds.
+extern const char* const OddsFixture;
+
+// A window started in a fresh folder, with or without odds.xml.
+struct TestWindow {
+    explicit TestWindow(const char* odds = OddsFixture);
+
+    std::string exeDir() const;
+    void writeOdds(const char* odds) const;
+    void removeOdds() const;
+    template <typename Control = QWidget> Control* control(const char* name) const {
+        return form->findChild<Control*>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir dir;
+    RecordingOutput output;
+    std::unique_ptr<TForm1> form;
+};
+
+// Makes sure the application's identity, look and pictures are set up once.
+void setUpTestApplication();
