@@ -64,7 +64,9 @@ void OddsGrid::refresh() {
 }
 
 bool OddsGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick &&
+    // The scroll area filters its scroll bars' events too; those are not the table's.
+    const bool onTable = watched == viewport() || watched == horizontalHeader()->viewport();
+    if (onTable && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         emit dblClick();
     return QTableView::eventFilter(watched, event);

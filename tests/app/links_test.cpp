@@ -1,0 +1,167 @@
+#include "app_test_support.h"
+
+#include "platform/qt/url_opener.h"
+#include "platform/string_grid.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+// BET NOW, More Bets, SIGN-UP, Logon, the footer and a double click on the table.
+class LinksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addresses_data();
+    void addresses();
+    void doubleClickOnTable_data();
+    void doubleClickOnTable();
+    void failingLauncherChangesNothing();
+    void launcherGetsTheExactAddress();
+};
+
+namespace {
+
+const std::string Operator =
+    "open: http://www.tessarine.example/sportsbook/cgi-win-2/qxrefer.exe?ispref=velmar;redir=";
+const std::string BetNowFB = Operator + "/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=FB";
+const std::string BetNowBK = Operator + "/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=BK";
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void doubleClick(QWidget* target, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(target, button, {}, at);
+    QTest::mouseRelease(target, button, {}, at);
+    QTest::mouseDClick(target, button, {}, at);
+    QTest::mouseRelease(target, button, {}, at);
+}
+
+} // namespace
+
+void LinksTest::addresses_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("basketball");
+    QTest::addColumn<QString>("shown");
+    const struct {
+        const char* name;
+        const char* control;
+        bool basketball;
+        std::string shown;
+    } rows[] = {
+        {"BET NOW at start", "SpeedButton4", false, BetNowFB},
+        {"BET NOW after Basketball", "SpeedButton4", true, BetNowBK},
+        {"More Bets at start", "SpeedButton5", false, BetNowFB},
+        {"More Bets after Basketball", "SpeedButton5", true, BetNowBK},
+        {"SIGN-UP", "SpeedButton11", false,
+         Operator +
+             "/sportsbook/cgi-win-2/qxbframe.exe?qbtitle=signup;frameref=qxreq.exe?newsignup"},
+        {"Logon", "SpeedButton12", true,
+         Operator + "/sportsbook/cgi-win-2/qxlogon.exe?sequence=1;"},
+        {"footer", "Label2", false, "open: http://www.brenlow.example"},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.control) << row.basketball
+                                << QString::fromStdString(row.shown);
+}
+
+void LinksTest::addresses() {
+    QFETCH(QString, control);
+    QFETCH(bool, basketball);
+    QFETCH(QString, shown);
+    TestWindow window;
+    if (basketball)
+        click(window.control("SpeedButton2"));
+    click(window.control(qPrintable(control)));
+    QCOMPARE(window.output.shown, std::vector<std::string>{shown.toStdString()});
+    const auto questionMarks = shown.count(u'?');
+    if (control == "SpeedButton11")
+        QCOMPARE(questionMarks, 3);
+    if (control == "SpeedButton4")
+        QCOMPARE(questionMarks, 2);
+}
+
+void LinksTest::doubleClickOnTable_data() {
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<bool>("withMatches");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("title row") << "title" << true << 1;
+    QTest::newRow("match row") << "row" << true << 1;
+    QTest::newRow("empty part") << "empty" << true << 1;
+    QTest::newRow("table without matches") << "row" << false << 1;
+    QTest::newRow("right button") << "right" << true << 0;
+    QTest::newRow("scroll bar") << "scroll bar" << true << 0;
+}
+
+void LinksTest::doubleClickOnTable() {
+    QFETCH(QString, area);
+    QFETCH(bool, withMatches);
+    QFETCH(int, opened);
+    TestWindow window{withMatches ? OddsFixture : "<?xml?>\n<!-- -->\n"};
+    window.form->show();
+    auto* table = window.control<QTableView>("StringGrid1");
+    QWidget* cells = table->viewport();
+    if (area == "title")
+        doubleClick(table->horizontalHeader()->viewport(), {20, 7});
+    else if (area == "row")
+        doubleClick(cells, {20, 7});
+    else if (area == "empty")
+        doubleClick(cells, {cells->width() - 5, cells->height() - 5});
+    else if (area == "right")
+        doubleClick(cells, {20, 7}, Qt::RightButton);
+    else {
+        table->horizontalHeader()->resizeSection(5, 900);
+        QScrollBar* bar = table->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        doubleClick(bar, bar->rect().center());
+    }
+    QCOMPARE(window.output.shown, std::vector<std::string>(opened, BetNowFB));
+}
+
+// A recording output whose launches go to an opener that does not exist.
+class FailingLauncher : public RecordingOutput {
+public:
+    void openUrl(const std::string& url) override {
+        openInBrowser(url, QStringLiteral("/nonexistent/opener"));
+    }
+};
+
+void LinksTest::failingLauncherChangesNothing() {
+    TestWindow files;
+    FailingLauncher output;
+    TForm1 form{output, files.exeDir(), "http://127.0.0.1:9/unused"};
+    const unsigned long long revision = form.grid().revision();
+    for (const char* name :
+         {"SpeedButton4", "SpeedButton5", "SpeedButton11", "SpeedButton12", "Label2"})
+        click(form.findChild<QWidget*>(QString::fromLatin1(name)));
+    doubleClick(form.findChild<QTableView*>(QStringLiteral("StringGrid1"))->viewport(), {20, 7});
+    QVERIFY(output.shown.empty());
+    QCOMPARE(form.grid().revision(), revision);
+    QCOMPARE(form.selection().SportType, std::string{"FB"});
+    QCOMPARE(form.labelCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+}
+
+// The opener is started directly, with the address as its one argument: no shell sees it.
+void LinksTest::launcherGetsTheExactAddress() {
+    const QTemporaryDir dir;
+    const QString opener = dir.filePath(QStringLiteral("opener"));
+    QFile script{opener};
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const std::string url = "http://h/a.exe?x=1;redir=/b.exe?c=d;e&f $(touch pwned) 'q' \"r\" *";
+    openInBrowser(url, opener);
+    QFile out{opener + QStringLiteral(".out")};
+    QTRY_VERIFY_WITH_TIMEOUT(out.exists(), 10000);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll().toStdString(), "1\n" + url + "\n");
+    QVERIFY(!QFile::exists(QStringLiteral("pwned")));
+}
+
+QTEST_MAIN(LinksTest)
+#include "links_test.moc"
