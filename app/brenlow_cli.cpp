@@ -2,8 +2,8 @@
 #include "app/application.h"
 #include "app/cli_arguments.h"
 #include "app/cli_driver.h"
-#include "app/feed_url.h"
 #include "app/printing_output.h"
+#include "feed/feed_address.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     PrintingOutput output{stdout};
     TForm1 Form1{output, withSeparator(arguments.dir.value_or(executableDir())),
-                 arguments.feedUrl.value_or(builtInFeedUrl())};
+                 arguments.feedUrl.value_or(feedAddress())};
     Form1.show();
     for (const std::string& action : arguments.actions)
         runCliAction(Form1, action);
