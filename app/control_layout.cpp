@@ -17,7 +17,7 @@ struct ControlPlace {
 };
 
 constexpr const char* Footer =
-    "www.brenlow.example  \u2013  Copyright \u00a9 2025 Brenlow. All rights reserved.  \u2013  "
+    "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
     "support@brenlow.example";
 
 // Left and top are relative to the parent's client area; every value is in pixels.

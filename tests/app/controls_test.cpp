@@ -60,7 +60,7 @@ void ControlsTest::control_data() {
     QTest::addColumn<bool>("bold");
 
     const QString footer = QString::fromUtf8(
-        "www.brenlow.example  \u2013  Copyright \u00a9 2025 Brenlow. All rights reserved.  \u2013  "
+        "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
         "support@brenlow.example");
     const struct {
         const char* name;
