@@ -18,6 +18,8 @@ int mappedCode(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
+    // A folder where a file should be cannot be opened as one.
+    case EISDIR:
         return file_error::AccessDenied;
     case ENOSPC:
     case EDQUOT:
