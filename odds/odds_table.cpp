@@ -1,6 +1,9 @@
 #include "odds/odds_table.h"
 
 #include "platform/cut.h"
+#include "platform/plain_text_finder.h"
+
+#include <optional>
 
 namespace {
 
@@ -22,16 +25,21 @@ class LineScanner {
 public:
     explicit LineScanner(const OddsTableRebuild& rebuild)
         : m_rebuild{rebuild}, m_regExp{rebuild.RegExp}, m_grid{rebuild.grid},
-          m_opener{m_regExp.compile("<Competition id=\"" + rebuild.selection.CompetitionId +
-                                    "\" sprtyp=\"" + rebuild.selection.SportType)} {}
+          m_opener{openerPattern(rebuild.selection)}, m_openerPattern{m_regExp.compile(m_opener)} {
+        if (isPlainText(m_opener))
+            m_openerText.emplace(m_opener);
+    }
 
     void scan(std::string_view line) {
-        if (found(m_opener, line)) {
+        if (openerFound(line)) {
             InCompetition = true;
             if (found(m_competitionNumber, line)) {
                 cut(line, 1, m_regExp.matchPos() + 7);
                 cut(line, length(line) - 1, 2);
             }
+        } else if (!InCompetition) {
+            // `</Competition>` would only clear a flag that is already false.
+            return;
         }
         if (found(m_competitionEnd, line))
             InCompetition = false;
@@ -64,9 +72,25 @@ public:
     }
 
 private:
+    // Searches that must tell where the match is go through the engine.
     bool found(TRegExpr::Pattern pattern, std::string_view line) {
         m_regExp.setExpression(pattern);
         return m_regExp.exec(line);
+    }
+
+    // Plain text only has to be found, which needs no engine; it sees the line up to its
+    // first NUL, as the engine would.
+    static bool found(const PlainTextFinder& text, std::string_view line) {
+        return text.foundBeforeNul(line);
+    }
+
+    bool openerFound(std::string_view line) {
+        return m_openerText ? found(*m_openerText, line) : found(m_openerPattern, line);
+    }
+
+    static std::string openerPattern(const Selection& selection) {
+        return "<Competition id=\"" + selection.CompetitionId + "\" sprtyp=\"" +
+               selection.SportType;
     }
 
     // The row just above the trailing empty row.
@@ -101,21 +125,25 @@ private:
     const OddsTableRebuild& m_rebuild;
     TRegExpr& m_regExp;
     StringGrid& m_grid;
-    // Every pattern is set anew before each search, since GetOdds sets its own in between;
-    // compiled up front, setting one costs nothing per line.
-    const TRegExpr::Pattern m_opener;
+    // The opener of the selected competition is plain text unless the codes hold pattern
+    // syntax; then, like the patterns with syntax, it is searched by the engine.
+    const std::string m_opener;
+    const TRegExpr::Pattern m_openerPattern;
+    std::optional<PlainTextFinder> m_openerText;
+    // The patterns searched by the engine are set anew before each search, since GetOdds sets
+    // its own in between; compiled up front, setting one costs nothing per line.
     const TRegExpr::Pattern m_competitionNumber{m_regExp.compile("compno=\"+[\\d*]+\"")};
-    const TRegExpr::Pattern m_competitionEnd{m_regExp.compile("</Competition>")};
-    const TRegExpr::Pattern m_match{m_regExp.compile("<Match")};
-    const TRegExpr::Pattern m_matchEnd{m_regExp.compile("</Match>")};
-    const TRegExpr::Pattern m_name{m_regExp.compile("<Name")};
     const TRegExpr::Pattern m_teamSeparator{m_regExp.compile("\\x20+v+\\x20")};
-    const TRegExpr::Pattern m_date{m_regExp.compile("<Date")};
-    const TRegExpr::Pattern m_betSm{m_regExp.compile("<Bet type=\"SM\"")};
-    const TRegExpr::Pattern m_betEnd{m_regExp.compile("</Bet>")};
-    const TRegExpr::Pattern m_oddsDraw{m_regExp.compile("<line name=\"oddsdraw\">")};
-    const TRegExpr::Pattern m_odds1{m_regExp.compile("<line name=\"odds1\">")};
-    const TRegExpr::Pattern m_odds2{m_regExp.compile("<line name=\"odds2\">")};
+    const PlainTextFinder m_competitionEnd{"</Competition>"};
+    const PlainTextFinder m_match{"<Match"};
+    const PlainTextFinder m_matchEnd{"</Match>"};
+    const PlainTextFinder m_name{"<Name"};
+    const PlainTextFinder m_date{"<Date"};
+    const PlainTextFinder m_betSm{"<Bet type=\"SM\""};
+    const PlainTextFinder m_betEnd{"</Bet>"};
+    const PlainTextFinder m_oddsDraw{"<line name=\"oddsdraw\">"};
+    const PlainTextFinder m_odds1{"<line name=\"odds1\">"};
+    const PlainTextFinder m_odds2{"<line name=\"odds2\">"};
     bool InCompetition = false;
     bool InMatch = false;
     bool InBet = false;

@@ -1,19 +1,12 @@
 #include "platform/regexpr.h"
 
 #include "platform/errors.h"
+#include "platform/plain_text_finder.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <cstring>
-
-namespace {
-
-bool isPlainText(std::string_view pattern) {
-    return pattern.find_first_of("\\^$.|?*+()[]{}") == std::string_view::npos;
-}
-
-} // namespace
 
 struct TRegExpr::Compiled {
     std::string text;

@@ -50,6 +50,7 @@ void TextFile::open(int flags, Mode mode) {
     m_mode = mode;
     m_begin = m_end = 0;
     m_endOfFile = false;
+    m_ctrlZKnown = false;
     m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
 }
 
@@ -91,6 +92,7 @@ bool TextFile::fill() {
         fail();
     m_begin = 0;
     m_end = static_cast<size_t>(n);
+    m_ctrlZKnown = false;
     if (n == 0)
         m_endOfFile = true;
     return n > 0;
@@ -113,6 +115,13 @@ bool TextFile::eof() {
 std::string_view TextFile::readLine() {
     if (eof())
         return {};
+    // Most lines lie whole in the buffer and hold no Ctrl-Z: one memchr finds their end.
+    const char* begin = m_buffer.data() + m_begin;
+    const size_t ctrlZ = nextCtrlZ();
+    if (const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', ctrlZ - m_begin))) {
+        m_begin = lf + 1 - m_buffer.data();
+        return finishLine(begin, lf);
+    }
     m_line.clear();
     bool spanning = false;
     while (true) {
@@ -141,12 +150,25 @@ std::string_view TextFile::readLine() {
     }
 }
 
+// Ctrl-Z is rare, so its next position in the buffer is looked up once and kept until the
+// reader passes it or refills the buffer.
+size_t TextFile::nextCtrlZ() {
+    if (!m_ctrlZKnown || m_ctrlZ < m_begin) {
+        const char* begin = m_buffer.data() + m_begin;
+        const auto* z = static_cast<const char*>(std::memchr(begin, CtrlZ, m_end - m_begin));
+        m_ctrlZ = z ? static_cast<size_t>(z - m_buffer.data()) : m_end;
+        m_ctrlZKnown = true;
+    }
+    return m_ctrlZ;
+}
+
 // A line that lies whole in the buffer is handed out in place unless it holds a CR to drop.
 std::string_view TextFile::finishLine(const char* begin, const char* end) {
     if (end > begin && end[-1] == '\r')
         --end;
     if (!std::memchr(begin, '\r', end - begin))
         return {begin, static_cast<size_t>(end - begin)};
+    m_line.clear();
     appendWithoutCr(m_line, begin, end);
     return m_line;
 }

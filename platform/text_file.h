@@ -46,6 +46,7 @@ private:
     bool fill();
     void flush();
     std::string_view finishLine(const char* begin, const char* end);
+    size_t nextCtrlZ();
     void skipRestOfLine();
 
     std::string m_path;
@@ -55,5 +56,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_endOfFile = false;
+    size_t m_ctrlZ = 0; // the next Ctrl-Z at or after m_begin, or m_end when there is none
+    bool m_ctrlZKnown = false;
     std::string m_line;
 };

@@ -1,0 +1,185 @@
+// The rebuild's shortcuts (the line reader's fast path, plain text found without the engine,
+// lines outside the competition checked for the opener only) must give exactly what the
+// straightforward rebuild gives, on realistic feeds and on hostile bytes.
+#include "feed_generator.h"
+#include "plain_rebuild.h"
+#include "platform/errors.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Selection Sports[] = {{"CFL", "AF"}, {"SOC", "FB"}, {"WNBA", "BK"},
+                            {"MLB", "BB"}, {"TN", "TN"},  {"GF", "GF"}};
+const OddsFormat Formats[] = {OddsFormat::American, OddsFormat::Decimals};
+
+// What a rebuild leaves behind: the grid's shape and cells, the caption, and its error.
+struct Outcome {
+    std::vector<int> shape;
+    std::vector<std::string> cells;
+    std::string caption;
+    std::string error;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// Runs one rebuild on a fresh engine and grid and records what it left.
+template <typename Rebuild> Outcome outcome(Rebuild rebuild) {
+    TRegExpr engine;
+    StringGrid grid{6, 3, 1};
+    Outcome result;
+    try {
+        rebuild(engine, grid, result.caption);
+    } catch (const ConvertError& error) {
+        result.error = error.what();
+    }
+    result.shape = {grid.rowCount(), grid.fixedRows(), grid.row(), grid.col(), grid.topRow()};
+    // Rows past the count keep their texts, so those count too.
+    for (int row = 0; row <= grid.rowCount() + 1; ++row)
+        for (int col = 0; col < grid.colCount(); ++col)
+            result.cells.emplace_back(grid.cell(col, row));
+    return result;
+}
+
+void expectSameRebuilds(const std::string& bytes, const std::string& what) {
+    TempDir dir;
+    const std::string path = dir.write("odds.xml", bytes);
+    for (const Selection& selection : Sports) {
+        for (const OddsFormat format : Formats) {
+            const auto real = outcome([&](TRegExpr& engine, StringGrid& grid, std::string& label) {
+                TextFile file;
+                file.assign(path);
+                rebuildOddsTable({engine, file, selection, format, ',', grid, label});
+            });
+            const auto plain = outcome([&](TRegExpr& engine, StringGrid& grid, std::string& label) {
+                TextFile unused;
+                plainRebuild(bytes, {engine, unused, selection, format, ',', grid, label});
+            });
+            ASSERT_EQ(real, plain) << what << ", " << selection.CompetitionId
+                                   << (format == OddsFormat::American ? " American" : " Decimals");
+        }
+    }
+}
+
+TEST(FastScanEquivalence, GeneratedFeedsOfSeveralSeedsAndSizes) {
+    // 300,000 bytes cross the line reader's buffer boundary.
+    for (const std::uint32_t seed : {1u, 2u, 3u})
+        for (const std::uint64_t bytes : {2'000u, 40'000u, 300'000u})
+            expectSameRebuilds(generateFeed({bytes, seed, "12-12-2026 21:30:05 GMT"}),
+                               "seed " + std::to_string(seed) + ", " + std::to_string(bytes) +
+                                   " bytes");
+}
+
+TEST(FastScanEquivalence, GeneratedFeedsWithHostileBytesSprinkledIn) {
+    const std::string feed = generateFeed({300'000, 5, "12-12-2026 21:30:05 GMT"});
+    const std::string inserts[] = {std::string(1, '\0'),
+                                   "\x1a",
+                                   "\r",
+                                   "\n",
+                                   "\r\n",
+                                   "</Competition>",
+                                   "<Match",
+                                   "</Bet>",
+                                   "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"7\">",
+                                   "<Bet type=\"SM\"",
+                                   "      <Name>P v Q</Name>"};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random{seed};
+        std::string bytes = feed;
+        for (int n = 0; n < 300; ++n) {
+            size_t at = random() % bytes.size();
+            const std::string& insert = inserts[random() % std::size(inserts)];
+            // A Ctrl-Z at the start of a line ends the file; keep most of the feed in play.
+            if (insert == "\x1a" && bytes[at - 1] == '\n')
+                ++at;
+            bytes.insert(at, insert);
+        }
+        expectSameRebuilds(bytes, "sprinkle seed " + std::to_string(seed));
+    }
+}
+
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+};
+
+const std::string Head = "<?xml?>\r\n<!--12-12-2026 21:30:05 GMT-->\r\n";
+const std::string Open = "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"12\">";
+const std::string Match =
+    "<Match>\r\n      <Name>Alpha v Beta</Name>\r\n      <Date>1/2/2026 10:00</Date>\r\n"
+    "<Bet type=\"SM\">\r\n<line name=\"odds1\">+120</line>\r\n"
+    "<line name=\"oddsdraw\">-110</line>\r\n"
+    "<line name=\"odds2\">+300</line>\r\n</Bet>\r\n</Match>\r\n";
+
+using namespace std::string_literals;
+
+const HostileCase HostileCases[] = {
+    {"plain", Head + Open + "\r\n" + Match + "</Competition>\r\n"},
+    {"nul_before_opener", Head + "\0"s + Open + "\r\n" + Match},
+    {"nul_inside_opener", Head + "<Competition id=\"SOC\"\0 sprtyp=\"FB\">\r\n"s + Match},
+    {"nul_after_opener", Head + Open + "\0</Competition>\r\n"s + Match},
+    {"nul_before_close", Head + Open + "\r\n" + Match + "\0</Competition>\r\n"s + Match},
+    {"nul_in_odds_line", Head + Open +
+                             "\r\n<Match>\r\n      <Name>A v B</Name>\r\n<Bet type=\"SM\">\r\n"
+                             "<line name=\"odds1\">+1\0"
+                             "20</line>\r\n\0<line name=\"odds2\">+5\r\n"s},
+    {"nul_in_name",
+     Head + Open + "\r\n<Match>\r\n      <Name>A\0 v B</Name>\r\n      <Name>C v\0 D</Name>\r\n"s},
+    {"ctrl_z_cuts_line", Head + Open + "\r\n<Match>\x1a</Match>\r\n" + Match},
+    {"ctrl_z_before_opener", Head + "\x1a" + Open + "\r\n" + Match},
+    {"ctrl_z_inside_opener", Head +
+                                 "  <Competition id=\"SO\x1a"
+                                 "C\" sprtyp=\"FB\">\r\n" +
+                                 Match},
+    {"ctrl_z_ends_file", Head + Open + "\r\n" + Match + "\x1a" + Match},
+    {"ctrl_z_in_stamp", "<?xml?>\r\n<!--12-12-\x1a"
+                        "2026 21:30:05 GMT-->\r\n" +
+                            Open + "\r\n" + Match},
+    {"lone_cr_dropped_inside_opener",
+     Head + "<Compe\rtition id=\"SOC\" sprtyp=\"FB\">\r\n" + Match},
+    {"lone_cr_in_close", Head + Open + "\r\n" + Match + "</Compet\rition>\r\n" + Match},
+    {"tags_split_by_cr", Head + Open +
+                             "\r\n<Mat\rch>\r\n      <Na\rme>A v B</Name>\r\n<Bet type=\"S\rM\">"
+                             "\r\n<line name=\"odd\rs1\">+5</line>\r\n"},
+    {"cr_cr_lf", Head + Open + "\r\r\n" + Match + "\r\r\r\n"},
+    {"lf_only",
+     "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n" + Open + "\n<Match>\n      <Name>A v B</Name>\n"},
+    {"several_tags_on_a_line",
+     Head + Open +
+         "<Match>      <Name>A v B</Name>      <Date>D</Date><Bet type=\"SM\">"
+         "<line name=\"odds1\">+1</line></Bet></Match></Competition>\r\n" +
+         Match},
+    {"opener_and_close_on_a_line", Head + Open + "</Competition>\r\n" + Match},
+    {"opener_without_number_and_close", Head +
+                                            "<Competition id=\"SOC\" sprtyp=\"FB\"></Competition>"
+                                            "\r\n" +
+                                            Match},
+    {"close_before_opener_on_a_line", Head + "</Competition>" + Open + "\r\n" + Match},
+    {"prefix_tags",
+     Head + Open + "\r\n<Matches>\r\n      <Names>A v B</Names>\r\n      <Dates>D1</Dates>\r\n"},
+    {"other_sport_type_prefix", Head + "<Competition id=\"SOC\" sprtyp=\"FBX\">\r\n" + Match},
+    {"blank_lines", Head + "\r\n\r\n" + Open + "\r\n\r\n   \r\n" + Match},
+    {"no_line_end_at_end", Head + Open + "\r\n<Match>\r\n      <Name>A v B</Name>"},
+    {"empty_file", ""},
+    {"stamp_only", "x\r\n<!--1-->"},
+    {"odds_before_bet_and_decimals_error",
+     Head + Open +
+         "\r\n<Match>\r\n      <Name>A v B</Name>\r\n<Bet type=\"SM\">\r\n"
+         "<line name=\"odds1\">+x</line>\r\n"},
+};
+
+class FastScanHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(FastScanHostile, GivesWhatThePlainRebuildGives) {
+    expectSameRebuilds(GetParam().bytes, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastScanHostile, ::testing::ValuesIn(HostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "plain_rebuild.h"
+
+#include "platform/cut.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char CtrlZ = 26;
+
+// Lines end at LF, every CR is dropped (a CR before LF ends the line with it, a lone one
+// goes), Ctrl-Z cuts its line and at the start of a line ends the file.
+std::vector<std::string> plainLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] != CtrlZ) {
+        std::string line;
+        bool cutOff = false;
+        for (; at < bytes.size() && bytes[at] != '\n'; ++at) {
+            cutOff = cutOff || bytes[at] == CtrlZ;
+            if (!cutOff && bytes[at] != '\r')
+                line += bytes[at];
+        }
+        ++at;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+long long length(const std::string& s) {
+    return static_cast<long long>(s.size());
+}
+
+class PlainScanner {
+public:
+    explicit PlainScanner(const OddsTableRebuild& rebuild) : m_rebuild{rebuild} {}
+
+    void scan(std::string line) {
+        const Selection& selection = m_rebuild.selection;
+        if (found("<Competition id=\"" + selection.CompetitionId + "\" sprtyp=\"" +
+                      selection.SportType,
+                  line)) {
+            inCompetition = true;
+            if (found("compno=\"+[\\d*]+\"", line)) {
+                cut(line, 1, engine().matchPos() + 7);
+                cut(line, length(line) - 1, 2);
+            }
+        }
+        if (found("</Competition>", line))
+            inCompetition = false;
+        if (!inCompetition)
+            return;
+        if (found("<Match", line))
+            inMatch = true;
+        if (found("</Match>", line))
+            inMatch = false;
+        if (!inMatch)
+            return;
+        if (found("<Name", line))
+            nameLine(line);
+        if (found("<Date", line)) {
+            cut(line, 1, 12);
+            cut(line, length(line) - 6, 7);
+            grid().setCell(0, currentRow(), line);
+        }
+        if (found("<Bet type=\"SM\"", line))
+            inBet = true;
+        if (found("</Bet>", line))
+            inBet = false;
+        if (!inBet)
+            return;
+        if (found("<line name=\"oddsdraw\">", line))
+            grid().setCell(3, currentRow(), odds(line));
+        if (found("<line name=\"odds1\">", line))
+            grid().setCell(2, currentRow(), odds(line));
+        if (found("<line name=\"odds2\">", line))
+            grid().setCell(4, currentRow(), odds(line));
+    }
+
+private:
+    TRegExpr& engine() { return m_rebuild.RegExp; }
+    StringGrid& grid() { return m_rebuild.grid; }
+    int currentRow() { return grid().rowCount() - 2; }
+
+    bool found(const std::string& pattern, const std::string& line) {
+        engine().setExpression(pattern);
+        return engine().exec(line);
+    }
+
+    void nameLine(std::string& line) {
+        cut(line, 1, 12);
+        cut(line, length(line) - 6, 7);
+        if (!found("\\x20+v+\\x20", line))
+            return;
+        const long long p = engine().matchPos();
+        std::string team1 = line;
+        cut(team1, p, length(team1) - p + 3);
+        std::string team2 = line;
+        cut(team2, 1, p + 2);
+        grid().setRowCount(grid().rowCount() + 1);
+        grid().setCell(1, currentRow(), team1);
+        grid().setCell(5, currentRow(), team2);
+    }
+
+    std::string odds(const std::string& line) {
+        return GetOdds(engine(), line, m_rebuild.format, m_rebuild.decimalSeparator);
+    }
+
+    const OddsTableRebuild& m_rebuild;
+    bool inCompetition = false;
+    bool inMatch = false;
+    bool inBet = false;
+};
+
+} // namespace
+
+void plainRebuild(std::string_view fileBytes, const OddsTableRebuild& rebuild) {
+    StringGrid& grid = rebuild.grid;
+    for (int row = 1; row < grid.rowCount(); ++row)
+        for (int col = 0; col < grid.colCount(); ++col)
+            grid.setCell(col, row, {});
+    grid.setRowCount(2);
+    grid.setFixedRows(1);
+    for (int col = 0; col < grid.colCount(); ++col)
+        grid.setCell(col, 1, {});
+
+    const std::vector<std::string> lines = plainLines(fileBytes);
+    const auto lineAt = [&lines](size_t index) {
+        return index < lines.size() ? lines[index] : std::string{};
+    };
+    rebuild.labelCaption = stampCaption(lineAt(1));
+    PlainScanner scanner{rebuild};
+    for (size_t index = 2; index < lines.size(); ++index)
+        if (!lines[index].empty())
+            scanner.scan(lines[index]);
+
+    grid.setRowCount(grid.rowCount() - 1);
+    for (int col = 0; col < grid.colCount(); ++col)
+        grid.setCell(col, 0, ColumnTitles[col]);
+}
