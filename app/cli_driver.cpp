@@ -88,10 +88,15 @@ void printFinalState(const TForm1& form, std::FILE* out) {
     const StringGrid& grid = form.grid();
     printLine(out,
               "grid: " + std::to_string(grid.rowCount()) + ' ' + std::to_string(grid.fixedRows()));
+    // One line buffer for every row, so a long table costs no allocation per cell.
+    std::string line;
     for (int row = 0; row < grid.rowCount(); ++row) {
-        std::string line;
-        for (int col = 0; col < grid.colCount(); ++col)
-            line += (col ? "\t" : "") + cliEscape(grid.cell(col, row));
+        line.clear();
+        for (int col = 0; col < grid.colCount(); ++col) {
+            if (col)
+                line += '\t';
+            line += cliEscape(grid.cell(col, row));
+        }
         printLine(out, line);
     }
 }
