@@ -117,6 +117,8 @@ void TForm1::setUpControls() {
     Label3->setFont(bonusNoteFont());
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setWordWrap(true);
+    // The note sizes itself to its text: its width stays, its height follows the wrapped lines.
+    Label3->resize(Label3->width(), Label3->heightForWidth(Label3->width()));
 
     auto* sports = new QButtonGroup{GroupBox1};
     for (QToolButton* button :

@@ -1,9 +1,10 @@
 #include "app/classic_look.h"
 
+#include "app/classic_style.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace {
 
@@ -41,7 +42,7 @@ QPalette classicPalette() {
 } // namespace
 
 void applyClassicLook() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new ClassicStyle);
     QApplication::setPalette(classicPalette());
     QApplication::setFont(windowFont());
 }

@@ -58,6 +58,7 @@ void ControlsTest::control_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("autoSize");
 
     const QString footer = QString::fromUtf8(
         "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
@@ -69,6 +70,7 @@ void ControlsTest::control_data() {
         const char* caption;
         bool visible;
         bool bold;
+        bool autoSize = false;
     } rows[] = {
         {"SpeedButton6", "Form1", {578, 82, 121, 33}, "START", false, false},
         {"Label2", "Form1", {0, 266, 782, 13}, nullptr, true, false},
@@ -93,12 +95,12 @@ void ControlsTest::control_data() {
         {"SpeedButton8", "GroupBox4", {7, 51, 113, 22}, "Update", true, true},
         {"SpeedButton11", "GroupBox5", {8, 16, 113, 41}, "SIGN-UP", true, true},
         {"SpeedButton12", "GroupBox5", {8, 60, 113, 22}, "Logon", true, true},
-        {"Label3", "GroupBox5", {5, 84, 121, 16}, "sign-up to get $20 bonus", true, false},
+        {"Label3", "GroupBox5", {5, 84, 121, 16}, "sign-up to get $20 bonus", true, false, true},
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromLatin1(row.parent) << row.geometry
                                 << (row.caption ? QString::fromLatin1(row.caption) : footer)
-                                << row.visible << row.bold;
+                                << row.visible << row.bold << row.autoSize;
 }
 
 void ControlsTest::control() {
@@ -107,10 +109,15 @@ void ControlsTest::control() {
     QFETCH(QString, caption);
     QFETCH(bool, visible);
     QFETCH(bool, bold);
+    QFETCH(bool, autoSize);
 
     const QWidget* widget = m_window->control(QTest::currentDataTag());
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget()->objectName(), parent);
+    // A control that sizes itself to its text keeps its place and width; its height follows
+    // the wrapped text.
+    if (autoSize)
+        geometry.setHeight(widget->heightForWidth(geometry.width()));
     QCOMPARE(widget->geometry(), geometry);
     const bool stamp = widget->objectName() == QLatin1String("Label1");
     QCOMPARE(stamp ? QString::fromStdString(m_window->form->labelCaption()) : captionOf(widget),
@@ -220,6 +227,13 @@ void ControlsTest::panelAndLabels() {
     QCOMPARE(footer->alignment(), Qt::AlignCenter);
     QVERIFY(m_window->control<QLabel>("Label1")->wordWrap());
     QVERIFY(m_window->control<QLabel>("Label1")->alignment() & Qt::AlignHCenter);
+    // The bonus note wraps at its width and is tall enough for every line of it.
+    const auto* note = m_window->control<QLabel>("Label3");
+    QVERIFY(note->wordWrap());
+    const QRect needed = note->fontMetrics().boundingRect(
+        QRect{0, 0, note->width(), 1000}, Qt::TextWordWrap | Qt::AlignHCenter, note->text());
+    QVERIFY(needed.width() <= note->width());
+    QVERIFY(note->height() >= needed.height());
 }
 
 void ControlsTest::stampCaption_data() {

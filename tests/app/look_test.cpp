@@ -1,0 +1,93 @@
+#include "app_test_support.h"
+
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QToolButton>
+
+// How the classic look draws the controls whose drawing the window relies on.
+class LookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void groupBoxTitleOnFrame_data();
+    void groupBoxTitleOnFrame();
+    void speedButtonFrame_data();
+    void speedButtonFrame();
+    void optionCircle();
+
+private:
+    std::unique_ptr<TestWindow> m_window;
+};
+
+void LookTest::initTestCase() {
+    m_window = std::make_unique<TestWindow>();
+    m_window->form->show();
+}
+
+void LookTest::groupBoxTitleOnFrame_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4", "GroupBox5"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The frame's top line runs through the title, and every control lies below the title.
+void LookTest::groupBoxTitleOnFrame() {
+    QFETCH(QString, name);
+    const auto* box = m_window->form->findChild<QGroupBox*>(name);
+    QVERIFY(box);
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = box->style();
+    const QRect frame =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
+    const QRect title =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    QCOMPARE(title.topLeft(), QPoint(8, 0));
+    QVERIFY(frame.top() > title.top());
+    QVERIFY(qAbs(frame.top() - title.center().y()) <= 1);
+    QCOMPARE(frame.bottom(), box->rect().bottom());
+    for (const QWidget* control : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(control->y() > title.bottom(), qPrintable(control->objectName()));
+}
+
+void LookTest::speedButtonFrame_data() {
+    QTest::addColumn<bool>("down");
+    QTest::newRow("SpeedButton1") << true;  // Soccer, down at start
+    QTest::newRow("SpeedButton2") << false; // Basketball, at rest
+}
+
+// Down: a sunken 1-pixel frame, shadow top and left, highlight bottom and right. At rest: no
+// frame at all, only the button face.
+void LookTest::speedButtonFrame() {
+    QFETCH(bool, down);
+    auto* button = m_window->control<QToolButton>(QTest::currentDataTag());
+    QVERIFY(button);
+    const QImage image = button->grab().toImage();
+    const QPalette& palette = button->palette();
+    const QColor face = palette.color(QPalette::Button);
+    const QColor topLeft = down ? palette.color(QPalette::Dark) : face;
+    const QColor bottomRight = down ? palette.color(QPalette::Light) : face;
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (int x = 1; x < right; ++x) {
+        QCOMPARE(image.pixelColor(x, 0), topLeft);
+        QCOMPARE(image.pixelColor(x, bottom), bottomRight);
+    }
+    for (int y = 1; y < bottom; ++y) {
+        QCOMPARE(image.pixelColor(0, y), topLeft);
+        QCOMPARE(image.pixelColor(right, y), bottomRight);
+    }
+}
+
+void LookTest::optionCircle() {
+    const QWidget* option = m_window->control("RadioButton1");
+    QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option), 13);
+    QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option),
+             13);
+}
+
+QTEST_MAIN(LookTest)
+#include "look_test.moc"
