@@ -39,11 +39,11 @@ const char* const OddsFixture = R"(<?xml version="1.0"?>
 </Competition>
 )";
 
-TestWindow::TestWindow(const char* odds) {
+TestWindow::TestWindow(const char* odds, const std::string& feedUrl) {
     setUpTestApplication();
     if (odds)
         writeOdds(odds);
-    form = std::make_unique<TForm1>(output, exeDir(), "http://127.0.0.1:9/unused");
+    form = std::make_unique<TForm1>(output, exeDir(), feedUrl);
 }
 
 std::string TestWindow::exeDir() const {

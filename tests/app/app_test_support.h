@@ -25,7 +25,8 @@ extern const char* const OddsFixture;
 
 // A window started in a fresh folder, with or without odds.xml.
 struct TestWindow {
-    explicit TestWindow(const char* odds = OddsFixture);
+    explicit TestWindow(const char* odds = OddsFixture,
+                        const std::string& feedUrl = "http://127.0.0.1:9/unused");
 
     std::string exeDir() const;
     void writeOdds(const char* odds) const;

@@ -1,7 +1,7 @@
 #include "app_test_support.h"
+#include "cli_run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 // The built brenlow-cli, run end to end on a small feed.
@@ -15,23 +15,6 @@ private slots:
 };
 
 namespace {
-
-struct Result {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runCli(const QStringList& arguments, const QString& workingDir = {}) {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRENLOW_CLI), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 const QByteArray BetNow = "open: http://www.tessarine.example/sportsbook/cgi-win-2/qxrefer.exe"
                           "?ispref=velmar;redir=/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=";
@@ -100,12 +83,12 @@ void CliTest::run() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(odds);
     }
-    const Result result = runCli(QStringList{"--dir", dir.path()} + actions);
+    const CliResult result = runCli(QStringList{"--dir", dir.path()} + actions);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
 
     // A relative folder with a trailing separator reads the same file.
-    const Result relative = runCli(QStringList{"--dir", "./"} + actions, dir.path());
+    const CliResult relative = runCli(QStringList{"--dir", "./"} + actions, dir.path());
     QCOMPARE(relative.out, expected);
 }
 
@@ -120,7 +103,7 @@ void CliTest::usageErrors_data() {
 
 void CliTest::usageErrors() {
     QFETCH(QStringList, arguments);
-    const Result result = runCli(arguments);
+    const CliResult result = runCli(arguments);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY(result.err.contains("usage: brenlow-cli"));

@@ -1,0 +1,176 @@
+#include "app_test_support.h"
+#include "cli_run.h"
+#include "platform/string_grid.h"
+#include "tests/support/loopback_http_server.h"
+
+#include <QFile>
+#include <QTest>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Update end to end: brenlow-cli against a loopback feed server, and the "Updating...." panel
+// in the window.
+class UpdateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cliUpdate_data();
+    void cliUpdate();
+    void panelShownWhileDownloading();
+};
+
+namespace {
+
+using test_support::HttpConnection;
+using test_support::HttpRequest;
+using test_support::LoopbackHttpServer;
+
+constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
+constexpr qsizetype SmallestFeed = 64128;
+
+// A feed with a new stamp and one new Soccer match, padded to the smallest size installed.
+QByteArray newFeed() {
+    QByteArray feed = "<?xml version=\"1.0\"?>\r\n"
+                      "<!--13-12-2026 08:00:00 GMT-->\r\n"
+                      "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"17\" name=\"League\">\r\n"
+                      "  <Match id=\"9\">\r\n"
+                      "      <Name>Ambers v Greys</Name>\r\n"
+                      "      <Date>2026-12-20 14:00</Date>\r\n"
+                      "    <Bet type=\"SM\">\r\n"
+                      "      <line name=\"odds1\">+105</line>\r\n"
+                      "      <line name=\"oddsdraw\">+220</line>\r\n"
+                      "      <line name=\"odds2\">-115</line>\r\n"
+                      "    </Bet>\r\n"
+                      "  </Match>\r\n"
+                      "</Competition>\r\n";
+    while (feed.size() < SmallestFeed)
+        feed += "<Filler>odds to come</Filler>\r\n";
+    return feed;
+}
+
+const QByteArray OldState = "selection: Soccer American\ncodes: SOC FB\n"
+                            "label: 12-12-2026\\r\\n21:30:05 GMT\n"
+                            "grid: 3 1\n"
+                            "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
+                            "2026-12-13 15:00\tReds\t-150\t+250\t+130\tBlues\n"
+                            "2026-12-14 17:30\tGreens\t+110\t+240\t-120\tWhites\n";
+
+const QByteArray NewState = "selection: Soccer American\ncodes: SOC FB\n"
+                            "label: 13-12-2026\\r\\n08:00:00 GMT\n"
+                            "grid: 2 1\n"
+                            "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
+                            "2026-12-20 14:00\tAmbers\t+105\t+220\t-115\tGreys\n";
+
+QByteArray readOdds(const QTemporaryDir& dir) {
+    QFile file{dir.filePath(QStringLiteral("odds.xml"))};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{"(no odds.xml)"};
+}
+
+// Records, in order, when the panel shows, first paints and hides.
+class PanelWatcher : public QObject {
+public:
+    explicit PanelWatcher(std::function<void(std::string)> record) : m_record{std::move(record)} {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            m_record("panel shown");
+        else if (event->type() == QEvent::Paint && !m_painted)
+            m_record("panel painted");
+        else if (event->type() == QEvent::Hide)
+            m_record("panel hidden");
+        m_painted = m_painted || event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(std::string)> m_record;
+    bool m_painted{};
+};
+
+} // namespace
+
+void UpdateTest::cliUpdate_data() {
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("odds");
+
+    const QByteArray feed = newFeed();
+    const QByteArray wait = "message: Please wait at least 2 min between updates\n";
+    QTest::newRow("a feed of the smallest size installed")
+        << true << 200 << feed << NewState << feed;
+    QTest::newRow("a short answer") << true << 200 << QByteArray("<html>busy</html>")
+                                    << wait + OldState << QByteArray(OddsFixture);
+    QTest::newRow("one byte short")
+        << true << 200 << feed.left(SmallestFeed - 1) << wait + OldState << QByteArray(OddsFixture);
+    QTest::newRow("an error page")
+        << true << 404 << QByteArray("Not Found") << wait + OldState << QByteArray(OddsFixture);
+    QTest::newRow("an unreachable server")
+        << false << 0 << QByteArray() << "error: File not found.\n" + OldState
+        << QByteArray(OddsFixture);
+}
+
+void UpdateTest::cliUpdate() {
+    QFETCH(bool, reachable);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, odds);
+
+    const QTemporaryDir dir;
+    QFile file{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(OddsFixture);
+    file.close();
+
+    LoopbackHttpServer server;
+    server.handle(FeedPath, test_support::answer(status, body.toStdString()));
+    const std::string url = reachable ? server.url(FeedPath) : test_support::refusedUrl(FeedPath);
+
+    const CliResult result =
+        runCli({"--dir", dir.path(), "--feed-url", QString::fromStdString(url), "update"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+    QCOMPARE(readOdds(dir), odds);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("temp"))));
+}
+
+// The server notes the download among the panel's events: the GUI thread is blocked in the
+// download while it answers, so the order is fixed.
+void UpdateTest::panelShownWhileDownloading() {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    const auto record = [&](std::string event) {
+        const std::lock_guard lock{mutex};
+        events.push_back(std::move(event));
+    };
+    const std::string feed = newFeed().toStdString();
+    LoopbackHttpServer server;
+    server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        record("download");
+        connection.send(test_support::httpResponse(200, feed));
+    });
+
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.form->show();
+    QWidget* panel = window.control("Panel1");
+    PanelWatcher watcher{record};
+    panel->installEventFilter(&watcher);
+    QWidget* update = window.control("SpeedButton8");
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+
+    const std::lock_guard lock{mutex};
+    const std::vector<std::string> expected{"panel shown", "panel painted", "download",
+                                            "panel hidden"};
+    QCOMPARE(events, expected);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+    QCOMPARE(window.form->labelCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
+    QCOMPARE(window.form->grid().rowCount(), 2);
+}
+
+QTEST_MAIN(UpdateTest)
+#include "update_test.moc"
