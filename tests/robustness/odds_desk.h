@@ -1,0 +1,116 @@
+#pragma once
+
+#include "feed/update.h"
+#include "odds/odds_table.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace robustness {
+
+inline constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
+// What fileErrorOf reports when the action threw no file error.
+inline constexpr const char* NoFileError = "(no file error)";
+
+// A feed as the operator sends it: the declaration, the stamp line, then a Soccer and a
+// basketball competition of so many matches, each with all three odds; CR LF ends.
+std::string oddsFeed(const std::string& stamp, int soccerMatches, int basketballMatches = 0);
+
+// The odds.xml a session starts with, and a fresh feed large enough to be installed.
+extern const std::string OldFeed;
+extern const std::string NewFeed;
+
+// What the window shows: the data rows of the table and the last-updated caption.
+struct TableView {
+    std::vector<std::array<std::string, 6>> rows;
+    std::string label;
+    bool operator==(const TableView&) const = default;
+};
+
+// Shows the rows and the caption in test failures, bytes escaped.
+void PrintTo(const TableView& view, std::ostream* out);
+
+// The table a rebuild of `feed` shows; the feed must be one of oddsFeed's.
+TableView tableOf(const std::string& feed);
+
+// Where a desk keeps its files. Memory, where the system has a RAM disk, spares the hundreds of
+// Updates of a test the wait for the disk at every flush; large files need the disk.
+enum class Storage { Memory, Disk };
+
+// A fresh folder, removed with everything in it.
+class ScratchDir {
+public:
+    explicit ScratchDir(Storage storage);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    // Ends with '/'.
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+// An ExeDir with odds.xml, the window's table and pattern engine, and a loopback feed server:
+// everything an Update and a rebuild work on. START rebuilds the table, as the window's does.
+class OddsDesk : public UpdateWindow {
+public:
+    // Writes odds.xml and fills the table from it, as start-up does.
+    explicit OddsDesk(const std::string& odds = OldFeed, Storage storage = Storage::Memory);
+
+    void showPanel() override {}
+    bool processPendingEvents() override { return true; }
+    void hidePanel() override {}
+    void showWaitMessage(const std::string& text) override { m_waitMessages.push_back(text); }
+    void clickStart() override;
+
+    void rebuild();
+    void update(const std::string& url);
+    void update() { update(m_server.url(FeedPath)); }
+    void serve(const std::string& body);
+    TableView table() const;
+    // Descriptors this process holds on files of ExeDir.
+    int openFiles() const;
+
+    test_support::LoopbackHttpServer m_server;
+    ScratchDir m_dir;
+    const std::string m_oddsPath = m_dir.file("odds.xml");
+    const std::string m_tempPath = m_dir.file("temp");
+    const std::string m_stagingPath = m_dir.file("odds.xml.new");
+    TextFile m_odds;
+    TextFile m_temp;
+    TRegExpr m_regExp;
+    StringGrid m_grid{6, 3, 1};
+    std::string m_label;
+    Selection m_selection{"SOC", "FB"};
+    // Short enough that a broken answer ends a test in about a second.
+    DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500}};
+    int m_starts{};
+    std::vector<std::string> m_waitMessages;
+};
+
+// How far resident memory rises above its level at the creation of the object, in bytes.
+class PeakMemory {
+public:
+    // Resets the kernel's high-water mark, so that earlier peaks of the process do not count.
+    PeakMemory();
+    long growth() const;
+
+private:
+    long m_start;
+};
+
+// AddressSanitizer keeps freed blocks resident in its quarantine, up to this much.
+#ifdef BRENLOW_SANITIZER_QUARANTINE_MB
+inline constexpr long SanitizerQuarantine = long{BRENLOW_SANITIZER_QUARANTINE_MB} << 20;
+#else
+inline constexpr long SanitizerQuarantine = 0;
+#endif
+
+} // namespace robustness
