@@ -1,9 +1,11 @@
 #include "odds/odds_table.h"
 
+#include "odds/tag_keys.h"
 #include "platform/cut.h"
 #include "platform/plain_text_finder.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,14 @@ long long length(std::string_view s) {
     return static_cast<long long>(s.size());
 }
 
+// A plain text the scanner looks for, with the tag key that a line must hold to hold it.
+struct Tag {
+    explicit Tag(std::string text) : keys{TagKeys::ofText(text)}, finder{std::move(text)} {}
+
+    TagKeys keys;
+    PlainTextFinder finder;
+};
+
 // Scans the lines of one rebuild; the three flags carry the nesting from line to line.
 class LineScanner {
 public:
@@ -31,6 +41,7 @@ public:
     }
 
     void scan(std::string_view line) {
+        m_keys = TagKeys::ofLine(line);
         if (openerFound(line)) {
             InCompetition = true;
             if (found(m_competitionNumber, line)) {
@@ -71,6 +82,13 @@ public:
             m_grid.setCell(column::Odds2, currentRow(), odds(line));
     }
 
+    // Outside the competition only its opener changes anything, so the lines before the next
+    // one that may hold it need not even be split.
+    void skipIdleLines(TextFile& file) const {
+        if (!InCompetition && m_openerText)
+            file.skipLinesWithout(m_openerText->finder);
+    }
+
 private:
     // Searches that must tell where the match is go through the engine.
     bool found(TRegExpr::Pattern pattern, std::string_view line) {
@@ -79,9 +97,9 @@ private:
     }
 
     // Plain text only has to be found, which needs no engine; it sees the line up to its
-    // first NUL, as the engine would.
-    static bool found(const PlainTextFinder& text, std::string_view line) {
-        return text.foundBeforeNul(line);
+    // first NUL, as the engine would. Most tags are ruled out by the line's keys alone.
+    bool found(const Tag& tag, std::string_view line) const {
+        return m_keys.mayHold(tag.keys) && tag.finder.foundBeforeNul(line);
     }
 
     bool openerFound(std::string_view line) {
@@ -129,21 +147,22 @@ private:
     // syntax; then, like the patterns with syntax, it is searched by the engine.
     const std::string m_opener;
     const TRegExpr::Pattern m_openerPattern;
-    std::optional<PlainTextFinder> m_openerText;
+    std::optional<Tag> m_openerText;
     // The patterns searched by the engine are set anew before each search, since GetOdds sets
     // its own in between; compiled up front, setting one costs nothing per line.
     const TRegExpr::Pattern m_competitionNumber{m_regExp.compile("compno=\"+[\\d*]+\"")};
     const TRegExpr::Pattern m_teamSeparator{m_regExp.compile("\\x20+v+\\x20")};
-    const PlainTextFinder m_competitionEnd{"</Competition>"};
-    const PlainTextFinder m_match{"<Match"};
-    const PlainTextFinder m_matchEnd{"</Match>"};
-    const PlainTextFinder m_name{"<Name"};
-    const PlainTextFinder m_date{"<Date"};
-    const PlainTextFinder m_betSm{"<Bet type=\"SM\""};
-    const PlainTextFinder m_betEnd{"</Bet>"};
-    const PlainTextFinder m_oddsDraw{"<line name=\"oddsdraw\">"};
-    const PlainTextFinder m_odds1{"<line name=\"odds1\">"};
-    const PlainTextFinder m_odds2{"<line name=\"odds2\">"};
+    const Tag m_competitionEnd{"</Competition>"};
+    const Tag m_match{"<Match"};
+    const Tag m_matchEnd{"</Match>"};
+    const Tag m_name{"<Name"};
+    const Tag m_date{"<Date"};
+    const Tag m_betSm{"<Bet type=\"SM\""};
+    const Tag m_betEnd{"</Bet>"};
+    const Tag m_oddsDraw{"<line name=\"oddsdraw\">"};
+    const Tag m_odds1{"<line name=\"odds1\">"};
+    const Tag m_odds2{"<line name=\"odds2\">"};
+    TagKeys m_keys; // of the line being scanned
     bool InCompetition = false;
     bool InMatch = false;
     bool InBet = false;
@@ -182,7 +201,10 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     rebuild.labelCaption = stampCaption(file.readLine());
 
     LineScanner scanner{rebuild};
-    while (!file.eof()) {
+    while (true) {
+        scanner.skipIdleLines(file);
+        if (file.eof())
+            break;
         std::string_view line = file.readLine();
         if (!line.empty())
             scanner.scan(line);

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -51,6 +52,7 @@ void TextFile::open(int flags, Mode mode) {
     m_begin = m_end = 0;
     m_endOfFile = false;
     m_ctrlZKnown = false;
+    m_loneCrKnown = false;
     m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
 }
 
@@ -93,6 +95,7 @@ bool TextFile::fill() {
     m_begin = 0;
     m_end = static_cast<size_t>(n);
     m_ctrlZKnown = false;
+    m_loneCrKnown = false;
     if (n == 0)
         m_endOfFile = true;
     return n > 0;
@@ -160,6 +163,54 @@ size_t TextFile::nextCtrlZ() {
         m_ctrlZKnown = true;
     }
     return m_ctrlZ;
+}
+
+void TextFile::skipLinesWithout(const PlainTextFinder& text) {
+    // Bytes the line rules drop or act on could make a line hold the text that its raw bytes
+    // do not; such texts are never skipped over.
+    if (text.text().find_first_of(std::string_view{"\r\n\0\x1a", 4}) != std::string::npos)
+        return;
+    while (!eof()) {
+        const char* buffer = m_buffer.data();
+        // Every line before the first of these holds its raw bytes less its CR LF or LF end.
+        size_t stop = std::min(nextCtrlZ(), nextLoneCr());
+        const size_t hit = text.find({buffer + m_begin, stop - m_begin});
+        if (hit != std::string_view::npos)
+            stop = m_begin + hit;
+        const auto* lf = static_cast<const char*>(memrchr(buffer + m_begin, '\n', stop - m_begin));
+        if (lf)
+            m_begin = lf + 1 - buffer;
+        if (stop < m_end || m_begin < m_end)
+            return;
+    }
+}
+
+// Like nextCtrlZ, for a CR that no LF follows. A CR at the buffer's end is in a line that runs
+// past it, which is never skipped, so it needs no look beyond.
+size_t TextFile::nextLoneCr() {
+    if (m_loneCrKnown && m_loneCr >= m_begin)
+        return m_loneCr;
+    constexpr size_t Block = 1024;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
+    const size_t last = m_end - 1;
+    m_loneCr = m_end;
+    m_loneCrKnown = true;
+    for (size_t block = m_begin; block < last; block += Block) {
+        const size_t blockEnd = std::min(block + Block, last);
+        // Branch-free on bytes, so the compiler tests a block in vector registers.
+        unsigned char lone = 0;
+        for (size_t i = block; i < blockEnd; ++i)
+            lone |= static_cast<unsigned char>((bytes[i] == '\r') & (bytes[i + 1] != '\n'));
+        if (!lone)
+            continue;
+        for (size_t i = block; i < blockEnd; ++i) {
+            if (bytes[i] == '\r' && bytes[i + 1] != '\n') {
+                m_loneCr = i;
+                return i;
+            }
+        }
+    }
+    return m_loneCr;
 }
 
 // A line that lies whole in the buffer is handed out in place unless it holds a CR to drop.

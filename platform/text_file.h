@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/plain_text_finder.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +33,11 @@ public:
     // The next line without its terminator; an empty line at the end of the file. The view
     // stays valid until the next read or close.
     std::string_view readLine();
+    // Passes over whole lines that cannot hold `text` as readLine would hand them out, without
+    // splitting them. It stops at the start of the first line that might, or that holds a
+    // Ctrl-Z, at a line that runs past the buffer, or at the end of the file; readLine goes on
+    // from there.
+    void skipLinesWithout(const PlainTextFinder& text);
     // Size of the open file in bytes.
     std::uint64_t size();
 
@@ -47,6 +54,7 @@ private:
     void flush();
     std::string_view finishLine(const char* begin, const char* end);
     size_t nextCtrlZ();
+    size_t nextLoneCr();
     void skipRestOfLine();
 
     std::string m_path;
@@ -58,5 +66,7 @@ private:
     bool m_endOfFile = false;
     size_t m_ctrlZ = 0; // the next Ctrl-Z at or after m_begin, or m_end when there is none
     bool m_ctrlZKnown = false;
+    size_t m_loneCr = 0; // the next CR without an LF after it, at or after m_begin, or m_end
+    bool m_loneCrKnown = false;
     std::string m_line;
 };

@@ -103,6 +103,27 @@ TEST(FastScanEquivalence, GeneratedFeedsWithHostileBytesSprinkledIn) {
     }
 }
 
+// The line reader fills a 256 KiB buffer: a lone CR, a Ctrl-Z or an opener split across its
+// end must count as anywhere else.
+TEST(FastScanEquivalence, HostileBytesAtTheReadBufferBoundary) {
+    const std::string opener = "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"3\">";
+    const std::string match = "<Match>\r\n      <Name>A v B</Name>\r\n<Bet type=\"SM\">\r\n"
+                              "<line name=\"odds1\">+5</line>\r\n</Bet>\r\n</Match>\r\n";
+    const std::string pieces[] = {"<Compe\rtition id=\"SOC\" sprtyp=\"FB\">", "\x1a" + opener,
+                                  "x\x1a" + opener, "\r" + opener, opener};
+    constexpr size_t Boundary = 256 * 1024;
+    for (const std::string& piece : pieces) {
+        for (size_t before = 0; before < 8; ++before) {
+            std::string bytes = "<?xml?>\r\n<!--12-12-2026 21:30:05 GMT-->\r\n";
+            while (bytes.size() < Boundary - 40)
+                bytes += "<Other>filler</Other>\r\n";
+            bytes.append(Boundary - bytes.size() - before - 3, ' ');
+            bytes += piece + "\r\n" + match + "</Competition>\r\n";
+            expectSameRebuilds(bytes, "piece ending " + std::to_string(before) + " before");
+        }
+    }
+}
+
 struct HostileCase {
     const char* name;
     std::string bytes;
