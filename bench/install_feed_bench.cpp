@@ -1,0 +1,27 @@
+// The Update's copy: installFeed of a generated 64 MiB temporary file into odds.xml.
+#include "bench_feeds.h"
+#include "feed/update.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_InstallFeed(benchmark::State& state) {
+    const auto [path, bytes] = benchFeeds().feed(static_cast<int>(state.range(0)));
+    TextFile temp;
+    temp.assign(path);
+    TextFile odds;
+    odds.assign(benchFeeds().dir() + "/odds.xml");
+    for (auto _ : state) {
+        temp.reset();
+        installFeed(temp, odds);
+        temp.close();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_InstallFeed)->Arg(64)->ArgName("MiB")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Builds Release into its own folder, generates the feeds, runs each measurement beside its
+# reference tool in alternation and prints every ratio next to its target.
+# Usage: bench/run.sh [ROUNDS] (default 5). Wall-clock medians over the rounds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${1:-5}
+scripts/install-deps.sh
+build=${BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
+    -DBRENLOW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
+    bench_window brenlow-bench-install brenlow-bench-download >/dev/null
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+feedgen=$build/tools/feed_generator/brenlow-feedgen
+cli=$build/app/brenlow-cli
+
+# --- feeds -----------------------------------------------------------------------------------
+echo "== generating feeds in $work"
+mkdir -p "$work/64" "$work/1" "$work/absent" "$work/tiny" "$work/install" "$work/cp" "$work/dl"
+"$feedgen" --bytes $((64 << 20)) --seed 1 --out "$work/64/odds.xml"
+"$feedgen" --bytes $((1 << 20)) --seed 1 --out "$work/1/odds.xml"
+# 64 MiB with the selected sport (Soccer) left out: a larger feed less its Soccer competitions.
+"$feedgen" --bytes $((75 << 20)) --seed 2 --out "$work/absent-full.xml" >/dev/null
+awk '/<Competition id="SOC"/ { skip = 1 } !skip { print } /<\/Competition>/ { skip = 0 }' \
+    "$work/absent-full.xml" >"$work/absent/odds.xml"
+rm "$work/absent-full.xml"
+# About 1 KiB: the first whole lines of the small feed.
+awk '{ total += length($0) + 1; if (total > 1024) exit; print }' "$work/1/odds.xml" \
+    >"$work/tiny/odds.xml"
+for feed in absent tiny; do
+    echo "$work/$feed/odds.xml: $(stat -c %s "$work/$feed/odds.xml") bytes," \
+        "$(grep -c '<Competition id="SOC"' "$work/$feed/odds.xml" || true) Soccer competitions"
+done
+feed64=$work/64/odds.xml
+feed1=$work/1/odds.xml
+
+# --- helpers ---------------------------------------------------------------------------------
+# Milliseconds of wall time of one run of a command, its output discarded.
+elapsed_ms() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    local end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# A Google Benchmark's real time in ms: binary, filter, extra arguments.
+gbench_ms() {
+    local binary=$1 filter=$2
+    shift 2
+    "$binary" --benchmark_filter="$filter" --benchmark_min_time=0.5 --benchmark_format=json \
+        "$@" 2>/dev/null |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
+}
+
+results=()
+# Records "name|figure|ratio|target" and prints the line: ratio <= target passes.
+report() {
+    local name=$1 figure=$2 ratio=$3 target=$4 verdict
+    verdict=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "MISS" }')
+    results+=("$(printf '%-44s %-42s %7.2f <= %-5s %s' "$name" "$figure" "$ratio" "$target" \
+        "$verdict")")
+    echo "${results[-1]}"
+}
+
+grep_lines() { grep -c '<line name=' "$1"; }
+
+# --- 1 and 6: engine rebuild beside grep; linearity -----------------------------------------
+echo "== 1, 6: engine rebuild (Google Benchmark) beside grep -c, $rounds rounds"
+rebuild64=() rebuild1=() grep64=()
+for ((round = 0; round < rounds; round++)); do
+    rebuild64+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed64")")
+    for _ in 1 2 3; do grep64+=("$(elapsed_ms grep_lines "$feed64")"); done
+    rebuild1+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed1")")
+done
+r64=$(printf '%s\n' "${rebuild64[@]}" | median)
+r1=$(printf '%s\n' "${rebuild1[@]}" | median)
+g64=$(printf '%s\n' "${grep64[@]}" | median)
+size64=$(stat -c %s "$feed64")
+size1=$(stat -c %s "$feed1")
+report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(awk -v a="$r64" -v b="$g64" 'BEGIN { print a / b }')" 3
+report "6 rebuild 64 MiB / (size ratio x 1 MiB)" "$r64 ms / ($((size64 / size1)) x $r1 ms)" \
+    "$(awk -v a="$r64" -v b="$r1" -v n="$size64" -v m="$size1" 'BEGIN { print a / (b * n / m) }')" 1.3
+
+# --- 2: the whole program --------------------------------------------------------------------
+echo "== 2: brenlow-cli --dir beside grep -c, $rounds rounds"
+cli64=() grepc=()
+for ((round = 0; round < rounds; round++)); do
+    cli64+=("$(elapsed_ms "$cli" --dir "$work/64")")
+    grepc+=("$(elapsed_ms grep_lines "$feed64")")
+done
+c64=$(printf '%s\n' "${cli64[@]}" | median)
+gc=$(printf '%s\n' "${grepc[@]}" | median)
+report "2 brenlow-cli 64 MiB / grep -c" "$c64 ms / $gc ms" "$(awk -v a="$c64" -v b="$gc" 'BEGIN { print a / b }')" 5
+
+# --- 3: memory -------------------------------------------------------------------------------
+echo "== 3: peak RSS of brenlow-cli, 64 MiB without Soccer beside 1 KiB"
+rss_big=() rss_tiny=()
+for ((round = 0; round < 3; round++)); do
+    rss_big+=("$(/usr/bin/time -f %M "$cli" --dir "$work/absent" 2>&1 >/dev/null | tail -1)")
+    rss_tiny+=("$(/usr/bin/time -f %M "$cli" --dir "$work/tiny" 2>&1 >/dev/null | tail -1)")
+done
+mb=$(printf '%s\n' "${rss_big[@]}" | median)
+mt=$(printf '%s\n' "${rss_tiny[@]}" | median)
+report "3 peak RSS growth, MiB (64 MiB absent - 1 KiB)" "$mb KiB - $mt KiB" \
+    "$(awk -v a="$mb" -v b="$mt" 'BEGIN { print (a - b) / 1024 }')" 4
+
+# --- 4: Update -------------------------------------------------------------------------------
+echo "== 4: installFeed beside cp (and beside cp with the copy synced to disk), $rounds rounds"
+install=() copy=() copysync=()
+for ((round = 0; round < rounds; round++)); do
+    install+=("$(elapsed_ms "$build/bench/brenlow-bench-install" "$feed64" "$work/install")")
+    copy+=("$(elapsed_ms cp "$feed64" "$work/cp/odds.xml")")
+    rm -f "$work/cp/odds.xml"
+    copysync+=("$(elapsed_ms sh -c 'cp "$1" "$2" && sync "$2"' sh "$feed64" "$work/cp/odds.xml")")
+    rm -f "$work/cp/odds.xml"
+done
+mi=$(printf '%s\n' "${install[@]}" | median)
+mc=$(printf '%s\n' "${copy[@]}" | median)
+ms=$(printf '%s\n' "${copysync[@]}" | median)
+report "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(awk -v a="$mi" -v b="$mc" 'BEGIN { print a / b }')" 3
+report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(awk -v a="$mi" -v b="$ms" 'BEGIN { print a / b }')" 3
+
+echo "== 4: download from 127.0.0.1 beside curl -s -o, $rounds rounds"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/64" >/dev/null 2>&1 &
+server_pid=$!
+url=http://127.0.0.1:$port/odds.xml
+for _ in $(seq 50); do
+    curl -s -o /dev/null "$url" && break
+    sleep 0.1
+done
+download=() fetch=()
+for ((round = 0; round < rounds; round++)); do
+    download+=("$(elapsed_ms "$build/bench/brenlow-bench-download" "$url" "$work/dl/temp")")
+    fetch+=("$(elapsed_ms curl -s -o "$work/dl/curl" "$url")")
+done
+cmp -s "$work/dl/temp" "$feed64" || { echo "download differs from the feed" >&2; exit 1; }
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+md=$(printf '%s\n' "${download[@]}" | median)
+mf=$(printf '%s\n' "${fetch[@]}" | median)
+report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(awk -v a="$md" -v b="$mf" 'BEGIN { print a / b }')" 2
+
+# --- 5: the window ---------------------------------------------------------------------------
+echo "== 5: the window, sport and back with ~15,000 rows, beside the two engine rebuilds"
+switch=() engine=()
+for ((round = 0; round < 3; round++)); do
+    switch+=("$(gbench_ms "$build/bench/bench_window" 'BM_SwitchSportAndBack')")
+    engine+=("$(gbench_ms "$build/bench/bench_window" 'BM_EngineRebuildsAlone')")
+done
+sw=$(printf '%s\n' "${switch[@]}" | median)
+en=$(printf '%s\n' "${engine[@]}" | median)
+report "5 window switch and back / engine rebuilds" "$sw ms / $en ms" "$(awk -v a="$sw" -v b="$en" 'BEGIN { print a / b }')" 1.25
+
+echo
+echo "== summary ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs)"
+printf '%s\n' "${results[@]}"
