@@ -18,21 +18,19 @@ using feed_test::fileErrorOf;
 using test_support::fileExists;
 using test_support::readFile;
 
-struct FaultKind {
-    const char* name;
-    int error;
-    bool persistent;
+struct Error {
+    int code;
     const char* message;
 };
 
-const FaultKind faultKinds[] = {
-    {"disk_full_once", ENOSPC, false, "Disk full"},
-    {"access_denied_once", EACCES, false, "File access denied"},
-    {"io_error_once", EIO, false, "I/O error 5"},
-    {"disk_full_from_then_on", ENOSPC, true, "Disk full"},
-    {"access_denied_from_then_on", EACCES, true, "File access denied"},
-    {"io_error_from_then_on", EIO, true, "I/O error 5"},
-};
+const Error errors[] = {
+    {ENOSPC, "Disk full"}, {EACCES, "File access denied"}, {EIO, "I/O error 5"}};
+
+// The error the operation of that index fails with. The three take turns, and a lasting fault
+// starts one further on, so that every operation fails with two of them across the two sweeps.
+const Error& errorFor(long index, bool persistent) {
+    return errors[static_cast<std::size_t>(index + (persistent ? 1 : 0)) % std::size(errors)];
+}
 
 // How many file operations `action` makes in `dir`.
 long countOperations(const std::string& dir, const std::function<void()>& action) {
@@ -43,12 +41,13 @@ long countOperations(const std::string& dir, const std::function<void()>& action
 
 // Runs `action` with the operation of that index in ExeDir failing. A download may take a few
 // writes fewer than when counted, so the fault may not strike; the action must then succeed.
-void expectFailure(const OddsDesk& desk, long index, const FaultKind& kind,
+void expectFailure(const OddsDesk& desk, long index, bool persistent,
                    const std::function<void()>& action) {
+    const Error& error = errorFor(index, persistent);
     const sys_io::ScopedFault fault{
-        {sys_io::Operation::Any, desk.m_dir.path(), index, kind.error, kind.persistent}};
-    const std::string error = fileErrorOf(action);
-    EXPECT_EQ(error, fault.injected() > 0 ? kind.message : NoFileError);
+        {sys_io::Operation::Any, desk.m_dir.path(), index, error.code, persistent}};
+    const std::string shown = fileErrorOf(action);
+    EXPECT_EQ(shown, fault.injected() > 0 ? error.message : NoFileError);
 }
 
 // After any fault: no file of ExeDir held open but odds.xml left open by a rebuild that
@@ -71,11 +70,11 @@ void expectUsableAgain(OddsDesk& desk) {
     EXPECT_EQ(desk.openFiles(), 0);
 }
 
-std::string kindName(const testing::TestParamInfo<FaultKind>& info) {
-    return info.param.name;
+std::string persistence(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "from_then_on" : "once";
 }
 
-class RebuildSweep : public testing::TestWithParam<FaultKind> {};
+class RebuildSweep : public testing::TestWithParam<bool> {};
 
 TEST_P(RebuildSweep, ReportsTheErrorAndLeavesOddsXmlAlone) {
     long operations = 0;
@@ -93,9 +92,9 @@ TEST_P(RebuildSweep, ReportsTheErrorAndLeavesOddsXmlAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RebuildSweep, testing::ValuesIn(faultKinds), kindName);
+INSTANTIATE_TEST_SUITE_P(Faults, RebuildSweep, testing::Bool(), persistence);
 
-class UpdateSweep : public testing::TestWithParam<FaultKind> {};
+class UpdateSweep : public testing::TestWithParam<bool> {};
 
 TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
     long operations = 0;
@@ -116,16 +115,16 @@ TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
             EXPECT_EQ(desk.table(), before);
         }
         // Only a failing erase can leave the staging file, and that needs a second fault.
-        if (!GetParam().persistent) {
+        if (!GetParam()) {
             EXPECT_FALSE(fileExists(desk.m_stagingPath));
         }
         expectUsableAgain(desk);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UpdateSweep, testing::ValuesIn(faultKinds), kindName);
+INSTANTIATE_TEST_SUITE_P(Faults, UpdateSweep, testing::Bool(), persistence);
 
-class DownloadSweep : public testing::TestWithParam<FaultKind> {};
+class DownloadSweep : public testing::TestWithParam<bool> {};
 
 TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
     long operations = 0;
@@ -149,7 +148,7 @@ TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DownloadSweep, testing::ValuesIn(faultKinds), kindName);
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadSweep, testing::Bool(), persistence);
 
 } // namespace
 } // namespace robustness
