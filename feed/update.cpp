@@ -107,8 +107,13 @@ void installFeed(TextFile& temp, TextFile& odds) {
     StagingFile staging{target + ".new"};
     TextFile& out = staging.file();
     out.rewrite();
-    while (!temp.eof())
-        out.writeLine(temp.readLine());
+    while (!temp.eof()) {
+        // Lines that the copy would give back byte for byte go over in runs.
+        if (const std::string_view lines = temp.readVerbatimLines(); !lines.empty())
+            out.writeVerbatimLines(lines);
+        else
+            out.writeLine(temp.readLine());
+    }
     staging.replace(target);
 }
 

@@ -53,6 +53,7 @@ void TextFile::open(int flags, Mode mode) {
     m_endOfFile = false;
     m_ctrlZKnown = false;
     m_loneCrKnown = false;
+    m_bareLfKnown = false;
     m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
 }
 
@@ -96,6 +97,7 @@ bool TextFile::fill() {
     m_end = static_cast<size_t>(n);
     m_ctrlZKnown = false;
     m_loneCrKnown = false;
+    m_bareLfKnown = false;
     if (n == 0)
         m_endOfFile = true;
     return n > 0;
@@ -213,6 +215,42 @@ size_t TextFile::nextLoneCr() {
     return m_loneCr;
 }
 
+size_t TextFile::nextBareLf() {
+    if (m_bareLfKnown && m_bareLf >= m_begin)
+        return m_bareLf;
+    constexpr size_t Block = 1024;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
+    m_bareLfKnown = true;
+    // An LF at the start of a line ends it with no CR before it.
+    if (bytes[m_begin] == '\n')
+        return m_bareLf = m_begin;
+    m_bareLf = m_end;
+    for (size_t block = m_begin + 1; block < m_end; block += Block) {
+        const size_t blockEnd = std::min(block + Block, m_end);
+        unsigned char bare = 0;
+        for (size_t i = block; i < blockEnd; ++i)
+            bare |= static_cast<unsigned char>((bytes[i] == '\n') & (bytes[i - 1] != '\r'));
+        if (!bare)
+            continue;
+        for (size_t i = block; i < blockEnd; ++i)
+            if (bytes[i] == '\n' && bytes[i - 1] != '\r')
+                return m_bareLf = i;
+    }
+    return m_bareLf;
+}
+
+std::string_view TextFile::readVerbatimLines() {
+    if (eof())
+        return {};
+    const size_t stop = std::min({nextCtrlZ(), nextLoneCr(), nextBareLf()});
+    const char* begin = m_buffer.data() + m_begin;
+    const auto* lf = static_cast<const char*>(memrchr(begin, '\n', stop - m_begin));
+    if (!lf)
+        return {};
+    m_begin = lf + 1 - m_buffer.data();
+    return {begin, static_cast<size_t>(lf + 1 - begin)};
+}
+
 // A line that lies whole in the buffer is handed out in place unless it holds a CR to drop.
 std::string_view TextFile::finishLine(const char* begin, const char* end) {
     if (end > begin && end[-1] == '\r')
@@ -273,6 +311,26 @@ void TextFile::writeLine(std::string_view line) {
             m_end += n;
             part.remove_prefix(n);
         }
+    }
+}
+
+void TextFile::writeVerbatimLines(std::string_view lines) {
+    if (m_mode != Mode::Writing)
+        throw FileError(file_error::NotOpenForOutput);
+    if (lines.size() < m_buffer.size() - m_end) {
+        std::memcpy(m_buffer.data() + m_end, lines.data(), lines.size());
+        m_end += lines.size();
+        return;
+    }
+    // A long run goes out in place rather than through the buffer.
+    flush();
+    while (!lines.empty()) {
+        const ssize_t n = sys_io::write(m_fd, lines.data(), lines.size());
+        if (n < 0)
+            fail();
+        if (n == 0)
+            throw FileError(file_error::DiskFull);
+        lines.remove_prefix(static_cast<size_t>(n));
     }
 }
 

@@ -38,11 +38,17 @@ public:
     // Ctrl-Z, at a line that runs past the buffer, or at the end of the file; readLine goes on
     // from there.
     void skipLinesWithout(const PlainTextFinder& text);
+    // The longest run of whole lines from here that readLine would hand out unchanged and
+    // writeLine write back byte for byte: lines ended by CR LF that hold no other CR and no
+    // Ctrl-Z. Empty when the next line is not one of them; readLine goes on after the run.
+    std::string_view readVerbatimLines();
     // Size of the open file in bytes.
     std::uint64_t size();
 
     // Writes the line followed by CR LF.
     void writeLine(std::string_view line);
+    // Writes bytes that already are whole lines ending in CR LF, as writeLine would have.
+    void writeVerbatimLines(std::string_view lines);
     // Makes the written lines durable on disk before the caller relies on them.
     void sync();
 
@@ -55,6 +61,7 @@ private:
     std::string_view finishLine(const char* begin, const char* end);
     size_t nextCtrlZ();
     size_t nextLoneCr();
+    size_t nextBareLf();
     void skipRestOfLine();
 
     std::string m_path;
@@ -68,5 +75,7 @@ private:
     bool m_ctrlZKnown = false;
     size_t m_loneCr = 0; // the next CR without an LF after it, at or after m_begin, or m_end
     bool m_loneCrKnown = false;
+    size_t m_bareLf = 0; // the next LF without a CR before it in its line, or m_end
+    bool m_bareLfKnown = false;
     std::string m_line;
 };

@@ -1,0 +1,87 @@
+// The Update's copy takes runs of lines verbatim; it must write exactly what copying every line
+// through readLine and writeLine writes.
+#include "feed_generator.h"
+#include "platform/text_file.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string copied(const TempDir& dir, const std::string& bytes, bool verbatim) {
+    TextFile in;
+    in.assign(dir.write("in", bytes));
+    in.reset();
+    TextFile out;
+    out.assign(dir.file("out"));
+    out.rewrite();
+    while (!in.eof()) {
+        const std::string_view lines = verbatim ? in.readVerbatimLines() : std::string_view{};
+        if (!lines.empty())
+            out.writeVerbatimLines(lines);
+        else
+            out.writeLine(in.readLine());
+    }
+    out.close();
+    in.close();
+    return dir.read("out");
+}
+
+void expectSameCopy(const std::string& bytes, const std::string& what) {
+    TempDir dir;
+    const std::string runs = copied(dir, bytes, true);
+    const std::string lines = copied(dir, bytes, false);
+    const auto differ = std::mismatch(runs.begin(), runs.end(), lines.begin(), lines.end());
+    EXPECT_TRUE(runs == lines) << what << ": sizes " << runs.size() << " and " << lines.size()
+                               << ", first difference at byte " << differ.first - runs.begin();
+}
+
+TEST(VerbatimCopy, HostileInputs) {
+    const std::string cases[] = {
+        "",
+        "a\r\nb\r\n",
+        "a\nb\r\n",
+        "\n\n\r\n",
+        "a\r\r\nb\r\n",
+        "a\rb\r\nc",
+        "a\r\n\x1a"
+        "b\r\n",
+        "a\x1a"
+        "b\r\nc\r\n",
+        "a\0b\r\n\0\r\n"s,
+        "x\r\n\r",
+        "\r\n\r\n",
+    };
+    for (const std::string& bytes : cases)
+        expectSameCopy(bytes, "case of " + std::to_string(bytes.size()) + " bytes");
+}
+
+TEST(VerbatimCopy, GeneratedFeedsWithHostileBytesSprinkledIn) {
+    const std::string feed = generateFeed({600'000, 4, "12-12-2026 21:30:05 GMT"});
+    expectSameCopy(feed, "feed");
+    const std::string inserts[] = {"\r", "\n", "\x1a", "\0"s, "\r\n", "\n\n"};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random{seed};
+        std::string bytes = feed;
+        for (int n = 0; n < 200; ++n)
+            bytes.insert(random() % bytes.size(), inserts[random() % std::size(inserts)]);
+        expectSameCopy(bytes, "seed " + std::to_string(seed));
+    }
+}
+
+// Lines and runs longer than the read and write buffers.
+TEST(VerbatimCopy, RunsAndLinesAcrossTheBuffers) {
+    std::string bytes;
+    for (int n = 0; n < 40'000; ++n)
+        bytes += "line " + std::to_string(n) + "\r\n";
+    bytes += std::string(300'000, 'x') + "\r\n" + std::string(70'000, 'y') + "\n" + bytes;
+    expectSameCopy(bytes, "long");
+}
+
+} // namespace
