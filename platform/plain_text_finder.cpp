@@ -42,7 +42,8 @@ size_t PlainTextFinder::find(std::string_view subject, size_t from) const {
         if (!hit)
             return std::string_view::npos;
         const char* start = hit - m_rare;
-        if (std::memcmp(start, m_text.data(), length) == 0)
+        // The first byte, compared inline, turns most false candidates away without a call.
+        if (*start == m_text[0] && std::memcmp(start, m_text.data(), length) == 0)
             return static_cast<size_t>(start - subject.data());
         scan = hit + 1;
     }
