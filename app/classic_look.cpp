@@ -57,6 +57,8 @@ QFont groupBoxFont() {
     return font;
 }
 
+// The classic 13-pixel cell of this font draws its glyphs 11 pixels wide, which is what lets
+// the note fit on one line of 121 pixels inside the Account box.
 QFont bonusNoteFont() {
-    return liberationSans(12);
+    return liberationSans(11);
 }

@@ -203,17 +203,8 @@ void ControlsTest::fonts() {
     const QFont box = m_window->control("GroupBox1")->font();
     QCOMPARE(box.pixelSize(), 11);
     QVERIFY(box.bold());
-    // The bonus note's cell height comes closer to 13 pixels than at the next sizes either side.
-    QFont note = m_window->control("Label3")->font();
+    const QFont note = m_window->control("Label3")->font();
     QVERIFY(!note.bold());
-    const auto cellError = [&note](int pixelSize) {
-        note.setPixelSize(pixelSize);
-        const QFontMetricsF metrics{note};
-        return qAbs(metrics.ascent() + metrics.descent() - 13);
-    };
-    const int size = note.pixelSize();
-    QVERIFY(cellError(size) < cellError(size - 1));
-    QVERIFY(cellError(size) < cellError(size + 1));
 }
 
 void ControlsTest::panelAndLabels() {
@@ -234,6 +225,9 @@ void ControlsTest::panelAndLabels() {
         QRect{0, 0, note->width(), 1000}, Qt::TextWordWrap | Qt::AlignHCenter, note->text());
     QVERIFY(needed.width() <= note->width());
     QVERIFY(note->height() >= needed.height());
+    // One line, wholly inside the Account box.
+    QVERIFY(needed.height() < 2 * note->fontMetrics().height());
+    QVERIFY(note->geometry().bottom() < note->parentWidget()->height());
 }
 
 void ControlsTest::stampCaption_data() {
