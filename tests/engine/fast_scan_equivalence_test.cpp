@@ -4,13 +4,15 @@
 #include "feed_generator.h"
 #include "plain_rebuild.h"
 #include "platform/errors.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+using test_support::TempDir;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "odds/odds_table.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <array>
 #include <string>
@@ -16,7 +16,7 @@ std::string feedText(const std::vector<std::string>& body,
 
 // Everything a rebuild reads and fills, with odds.xml in a temporary folder.
 struct RebuildHarness {
-    TempDir dir;
+    test_support::TempDir dir;
     TRegExpr engine;
     TextFile oddsFile;
     StringGrid grid{6, 3, 1};

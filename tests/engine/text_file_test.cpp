@@ -1,13 +1,15 @@
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 #include "platform/text_file.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
+
+using test_support::TempDir;
 
 using namespace std::string_literals;
 

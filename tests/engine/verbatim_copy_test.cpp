@@ -2,13 +2,15 @@
 // through readLine and writeLine writes.
 #include "feed_generator.h"
 #include "platform/text_file.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
+
+using test_support::TempDir;
 
 namespace {
 

@@ -22,6 +22,16 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string TempDir::write(std::string_view name, std::string_view bytes) const {
+    const std::string path = file(name);
+    writeFile(path, bytes);
+    return path;
+}
+
+std::string TempDir::read(std::string_view name) const {
+    return readFile(file(name));
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -16,6 +16,10 @@ public:
     // Ends with '/'.
     const std::string& path() const { return m_path; }
     std::string file(std::string_view name) const { return m_path + std::string(name); }
+    // Writes `bytes` exactly, no line-end translation, and returns the file's path.
+    std::string write(std::string_view name, std::string_view bytes) const;
+    // The whole content of a file inside the directory.
+    std::string read(std::string_view name) const;
 
 private:
     std::string m_path;
