@@ -81,7 +81,8 @@ report() {
     echo "${results[-1]}"
 }
 
-grep_lines() { grep -c '<line name=' "$1"; }
+# The count goes to a file: grep stops at the first match when its output is /dev/null.
+grep_lines() { grep -c '<line name=' "$1" >"$work/grep-count"; }
 
 # --- 1 and 6: engine rebuild beside grep; linearity -----------------------------------------
 echo "== 1, 6: engine rebuild (Google Benchmark) beside grep -c, $rounds rounds"
