@@ -71,6 +71,8 @@ gbench_ms() {
         python3 -c 'import json, sys; print("%.3f" % json.load(sys.stdin)["benchmarks"][0]["real_time"])'
 }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+
 results=()
 # Records "name|figure|ratio|target" and prints the line: ratio <= target passes.
 report() {
@@ -97,7 +99,7 @@ r1=$(printf '%s\n' "${rebuild1[@]}" | median)
 g64=$(printf '%s\n' "${grep64[@]}" | median)
 size64=$(stat -c %s "$feed64")
 size1=$(stat -c %s "$feed1")
-report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(awk -v a="$r64" -v b="$g64" 'BEGIN { print a / b }')" 3
+report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(ratio "$r64" "$g64")" 3
 report "6 rebuild 64 MiB / (size ratio x 1 MiB)" "$r64 ms / ($(awk -v n="$size64" -v m="$size1" 'BEGIN { printf "%.1f", n / m }') x $r1 ms)" \
     "$(awk -v a="$r64" -v b="$r1" -v n="$size64" -v m="$size1" 'BEGIN { print a / (b * n / m) }')" 1.3
 
@@ -110,7 +112,7 @@ for ((round = 0; round < rounds; round++)); do
 done
 c64=$(printf '%s\n' "${cli64[@]}" | median)
 gc=$(printf '%s\n' "${grepc[@]}" | median)
-report "2 brenlow-cli 64 MiB / grep -c" "$c64 ms / $gc ms" "$(awk -v a="$c64" -v b="$gc" 'BEGIN { print a / b }')" 5
+report "2 brenlow-cli 64 MiB / grep -c" "$c64 ms / $gc ms" "$(ratio "$c64" "$gc")" 5
 
 # --- 3: memory -------------------------------------------------------------------------------
 echo "== 3: peak RSS of brenlow-cli, 64 MiB without Soccer beside 1 KiB"
@@ -137,8 +139,8 @@ done
 mi=$(printf '%s\n' "${install[@]}" | median)
 mc=$(printf '%s\n' "${copy[@]}" | median)
 ms=$(printf '%s\n' "${copysync[@]}" | median)
-report "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(awk -v a="$mi" -v b="$mc" 'BEGIN { print a / b }')" 3
-report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(awk -v a="$mi" -v b="$ms" 'BEGIN { print a / b }')" 3
+report "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(ratio "$mi" "$mc")" 3
+report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(ratio "$mi" "$ms")" 3
 
 echo "== 4: download from 127.0.0.1 beside curl -s -o, $rounds rounds"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -160,7 +162,7 @@ wait "$server_pid" 2>/dev/null || true
 server_pid=
 md=$(printf '%s\n' "${download[@]}" | median)
 mf=$(printf '%s\n' "${fetch[@]}" | median)
-report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(awk -v a="$md" -v b="$mf" 'BEGIN { print a / b }')" 2
+report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")" 2
 
 # --- 5: the window ---------------------------------------------------------------------------
 echo "== 5: the window, sport and back with ~15,000 rows, beside the two engine rebuilds"
