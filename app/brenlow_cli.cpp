@@ -1,7 +1,7 @@
-#include "app/Unit1.h"
 #include "app/application.h"
 #include "app/cli_arguments.h"
 #include "app/cli_driver.h"
+#include "app/main_window.h"
 #include "app/printing_output.h"
 #include "feed/feed_address.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     try {
         arguments = parseCliArguments({argv + 1, argv + argc});
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "brenlow-cli: %s\n%s", error.what(), CliUsage);
+        std::fprintf(stderr, "brenlow-cli: %s\n%s", error.what(), cliUsage().c_str());
         return 2;
     }
 
@@ -39,12 +39,12 @@ int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     PrintingOutput output{stdout};
-    TForm1 Form1{output, withSeparator(arguments.dir.value_or(executableDir())),
-                 arguments.feedUrl.value_or(feedAddress())};
-    Form1.show();
+    MainWindow window{output, withSeparator(arguments.dir.value_or(executableDir())),
+                      arguments.feedUrl.value_or(feedAddress())};
+    window.show();
     for (const std::string& action : arguments.actions)
-        runCliAction(Form1, action);
-    printFinalState(Form1, stdout);
-    Form1.close();
+        runCliAction(window, action);
+    printFinalState(window, stdout);
+    window.close();
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 
 #include "app/cli_driver.h"
 
-const char* const CliUsage =
-    "usage: brenlow-cli [--dir DIR] [--feed-url URL] [ACTION ...]\n"
-    "actions: football soccer basketball baseball tennis golf american decimals update\n"
-    "         betnow morebets signup logon footer dblclick\n";
+std::string cliUsage() {
+    std::string usage = "usage: brenlow-cli [--dir DIR] [--feed-url URL] [ACTION ...]\nactions: ";
+    for (const char c : cliActionWords(72))
+        usage += c == '\n' ? std::string{"\n         "} : std::string{c};
+    return usage + '\n';
+}
 
 CliArguments parseCliArguments(const std::vector<std::string>& args) {
     CliArguments parsed;

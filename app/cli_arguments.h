@@ -22,4 +22,4 @@ public:
 CliArguments parseCliArguments(const std::vector<std::string>& args);
 
 // The usage message, ending with a line feed.
-extern const char* const CliUsage;
+std::string cliUsage();

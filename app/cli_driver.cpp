@@ -1,58 +1,54 @@
 #include "app/cli_driver.h"
 
-#include "app/Unit1.h"
 #include "app/cli_escape.h"
+#include "app/click_label.h"
+#include "app/control_layout.h"
+#include "app/main_window.h"
+#include "app/odds_grid.h"
+#include "odds/sports.h"
 #include "platform/string_grid.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QTest>
 #include <algorithm>
 #include <iterator>
-#include <string>
+#include <vector>
 
 namespace {
 
 struct CliAction {
-    std::string_view name;
-    const char* control;
+    std::string_view word;
+    const char* control; // object name
 };
 
-constexpr CliAction CliActions[] = {
-    {"football", "SpeedButton10"}, {"soccer", "SpeedButton1"},   {"basketball", "SpeedButton2"},
-    {"baseball", "SpeedButton3"},  {"tennis", "SpeedButton7"},   {"golf", "SpeedButton9"},
-    {"american", "RadioButton1"},  {"decimals", "RadioButton2"}, {"update", "SpeedButton8"},
-    {"betnow", "SpeedButton4"},    {"morebets", "SpeedButton5"}, {"signup", "SpeedButton11"},
-    {"logon", "SpeedButton12"},    {"footer", "Label2"},         {"dblclick", "StringGrid1"},
+// What the user can do besides picking a sport, whose actions are the sports' own words.
+constexpr CliAction OtherActions[] = {
+    {"american", "americanOption"}, {"decimals", "decimalOption"},  {"update", "updateButton"},
+    {"betnow", "betNowButton"},     {"morebets", "moreBetsButton"}, {"signup", "signUpButton"},
+    {"logon", "logonButton"},       {"footer", "footerLink"},       {"dblclick", "oddsTable"},
 };
 
-const CliAction* findAction(std::string_view name) {
-    const auto* found =
-        std::find_if(std::begin(CliActions), std::end(CliActions),
-                     [name](const CliAction& action) { return action.name == name; });
-    return found == std::end(CliActions) ? nullptr : found;
+// The object name of the control that an action works, or an empty name for no action.
+QString controlOf(std::string_view word) {
+    if (const Sport* sport = findSport(word))
+        return sportButtonName(*sport);
+    const auto* found = std::ranges::find(OtherActions, word, &CliAction::word);
+    return found == std::end(OtherActions) ? QString{} : QLatin1String{found->control};
 }
 
-// The events of a real double click: press, release, double-click press, release.
-void doubleClick(QWidget* target) {
-    const QPoint centre = target->rect().center();
-    QTest::mousePress(target, Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
-    QTest::mouseDClick(target, Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
-}
-
-std::string caption(const QAbstractButton* button) {
-    return button ? button->text().toStdString() : std::string{};
-}
-
-const QAbstractButton* downButton(const TForm1& form, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        const auto* button = form.findChild<QAbstractButton*>(QString::fromLatin1(name));
+std::string checkedCaption(const MainWindow& window, const std::vector<QString>& names) {
+    for (const QString& name : names) {
+        const auto* button = window.findChild<QAbstractButton*>(name);
         if (button && button->isChecked())
-            return button;
+            return button->text().toStdString();
     }
-    return nullptr;
+    return {};
+}
+
+std::vector<QString> sportButtonNames() {
+    std::vector<QString> names;
+    for (const Sport& sport : sports())
+        names.push_back(sportButtonName(sport));
+    return names;
 }
 
 void printLine(std::FILE* out, const std::string& line) {
@@ -63,29 +59,48 @@ void printLine(std::FILE* out, const std::string& line) {
 } // namespace
 
 bool isCliAction(std::string_view action) {
-    return findAction(action) != nullptr;
+    return !controlOf(action).isEmpty();
 }
 
-void runCliAction(TForm1& form, std::string_view action) {
-    const CliAction* found = findAction(action);
-    if (!found)
-        return;
-    auto* control = form.findChild<QWidget*>(QString::fromLatin1(found->control));
-    if (auto* table = qobject_cast<QAbstractScrollArea*>(control))
-        doubleClick(table->viewport());
-    else if (control)
-        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+std::string cliActionWords(std::size_t width) {
+    std::vector<std::string_view> words;
+    for (const Sport& sport : sports())
+        words.push_back(sport.word);
+    for (const CliAction& action : OtherActions)
+        words.push_back(action.word);
+    std::string text;
+    std::size_t lineStart = 0;
+    for (const std::string_view word : words) {
+        if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > width) {
+            text += '\n';
+            lineStart = text.size();
+        } else if (text.size() > lineStart) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
 }
 
-void printFinalState(const TForm1& form, std::FILE* out) {
-    const auto* sport = downButton(form, {"SpeedButton10", "SpeedButton1", "SpeedButton2",
-                                          "SpeedButton3", "SpeedButton7", "SpeedButton9"});
-    const auto* format = downButton(form, {"RadioButton1", "RadioButton2"});
-    printLine(out, "selection: " + caption(sport) + ' ' + caption(format));
-    printLine(out, "codes: " + cliEscape(form.selection().CompetitionId) + ' ' +
-                       cliEscape(form.selection().SportType));
-    printLine(out, "label: " + cliEscape(form.labelCaption()));
-    const StringGrid& grid = form.grid();
+void runCliAction(MainWindow& window, std::string_view action) {
+    QWidget* control = window.findChild<QWidget*>(controlOf(action));
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->click();
+    else if (auto* link = qobject_cast<ClickLabel*>(control))
+        emit link->clicked();
+    else if (auto* table = qobject_cast<OddsGrid*>(control))
+        emit table->leftDoubleClicked();
+}
+
+void printFinalState(const MainWindow& window, std::FILE* out) {
+    const OddsBoard& board = window.board();
+    printLine(out, "selection: " + checkedCaption(window, sportButtonNames()) + ' ' +
+                       checkedCaption(window, {QStringLiteral("americanOption"),
+                                               QStringLiteral("decimalOption")}));
+    printLine(out, "codes: " + cliEscape(board.sport().competitionId) + ' ' +
+                       cliEscape(board.sport().sportCode));
+    printLine(out, "label: " + cliEscape(board.stampCaption()));
+    const StringGrid& grid = board.grid();
     printLine(out,
               "grid: " + std::to_string(grid.rowCount()) + ' ' + std::to_string(grid.fixedRows()));
     // One line buffer for every row, so a long table costs no allocation per cell.

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
-class TForm1;
+class MainWindow;
 
-// The driver's actions, each a name for what the user does with the mouse.
+// The driver's actions, each a word for what the user does with the mouse.
 bool isCliAction(std::string_view action);
-// Does what the user would: a left click on the action's control, or a double click on the
-// odds table, delivered as mouse events so that the window's own event handling runs.
-void runCliAction(TForm1& form, std::string_view action);
+// The words of every action, for the usage message, wrapped after `width` characters.
+std::string cliActionWords(std::size_t width);
+// Does what the user would: a click on the action's control, or a double click on the odds
+// table, through the controls' own public API, so that the window's event handling runs.
+void runCliAction(MainWindow& window, std::string_view action);
 // The selection, the codes, the label's caption and the table, one line each.
-void printFinalState(const TForm1& form, std::FILE* out);
+void printFinalState(const MainWindow& window, std::FILE* out);

@@ -1,14 +1,16 @@
 #include "app/control_layout.h"
 
+#include "odds/sports.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <stdexcept>
-#include <string>
+#include <string_view>
 
 namespace {
 
-struct ControlPlace {
+struct FixedPlace {
     const char* name;
     const char* parent;
     int left, top, width, height;
@@ -22,44 +24,44 @@ constexpr const char* Footer =
 
 // Left and top are relative to the parent's client area; every value is in pixels.
 // clang-format off
-constexpr ControlPlace ControlPlaces[] = {
-    // name           parent       left  top  width height caption        glyph
-    {"SpeedButton6",  "Form1",      578,  82, 121,  33, "START",          nullptr},
-    {"Label2",        "Form1",        0, 266, 782,  13, Footer,           nullptr},
-    {"StringGrid1",   "Form1",      138,   2, 505, 263, "",               nullptr},
-    {"GroupBox1",     "Form1",        3,   8, 129, 169, "Select Sports",  nullptr},
-    {"GroupBox2",     "Form1",      651,  96, 129,  57, "Bets Type",      nullptr},
-    {"GroupBox3",     "Form1",      651,   8, 129,  81, "Bet Now",        nullptr},
-    {"GroupBox4",     "Form1",        3, 184, 129,  81, "Last Updated",   nullptr},
-    {"Panel1",        "Form1",      280, 104, 201,  41, "Updating....",   nullptr},
-    {"GroupBox5",     "Form1",      651, 160, 129, 105, "Account",        nullptr},
-    {"SpeedButton10", "GroupBox1",    7,  18, 113,  22, "Football",       ":/glyphs/football.png"},
-    {"SpeedButton1",  "GroupBox1",    7,  42, 113,  22, "Soccer",         ":/glyphs/soccer.png"},
-    {"SpeedButton2",  "GroupBox1",    7,  66, 113,  22, "Basketball",     ":/glyphs/basketball.png"},
-    {"SpeedButton3",  "GroupBox1",    7,  90, 113,  22, "Baseball",       ":/glyphs/baseball.png"},
-    {"SpeedButton7",  "GroupBox1",    7, 114, 113,  22, "Tennis",         ":/glyphs/tennis.png"},
-    {"SpeedButton9",  "GroupBox1",    7, 138, 113,  22, "Golf",           ":/glyphs/golf.png"},
-    {"RadioButton1",  "GroupBox2",   10,  16, 113,  17, "American",       nullptr},
-    {"RadioButton2",  "GroupBox2",   10,  32, 113,  17, "Decimals",       nullptr},
-    {"SpeedButton4",  "GroupBox3",    7,  13, 113,  40, "BET NOW",        ":/glyphs/betnow.png"},
-    {"SpeedButton5",  "GroupBox3",    7,  56, 113,  21, "More Bets",      ":/glyphs/morebets.png"},
-    {"Label1",        "GroupBox4",    8,  16, 113,  33, "",               nullptr},
-    {"SpeedButton8",  "GroupBox4",    7,  51, 113,  22, "Update",         ":/glyphs/update.png"},
-    {"SpeedButton11", "GroupBox5",    8,  16, 113,  41, "SIGN-UP",        ":/glyphs/signup.png"},
-    {"SpeedButton12", "GroupBox5",    8,  60, 113,  22, "Logon",          ":/glyphs/logon.png"},
-    {"Label3",        "GroupBox5",    5,  84, 121,  16, "sign-up to get $20 bonus", nullptr},
+constexpr FixedPlace FixedPlaces[] = {
+    // name              parent            left  top  width height caption          glyph
+    {"footerLink",       "mainWindow",        0, 266, 782,  13, Footer,           nullptr},
+    {"oddsTable",        "mainWindow",      138,   2, 505, 263, "",               nullptr},
+    {"sportsBox",        "mainWindow",        3,   8, 129, 169, "Select Sports",  nullptr},
+    {"oddsFormatBox",    "mainWindow",      651,  96, 129,  57, "Bets Type",      nullptr},
+    {"betNowBox",        "mainWindow",      651,   8, 129,  81, "Bet Now",        nullptr},
+    {"lastUpdatedBox",   "mainWindow",        3, 184, 129,  81, "Last Updated",   nullptr},
+    {"updatingPanel",    "mainWindow",      280, 104, 201,  41, "Updating....",   nullptr},
+    {"accountBox",       "mainWindow",      651, 160, 129, 105, "Account",        nullptr},
+    {"americanOption",   "oddsFormatBox",    10,  16, 113,  17, "American",       nullptr},
+    {"decimalOption",    "oddsFormatBox",    10,  32, 113,  17, "Decimals",       nullptr},
+    {"betNowButton",     "betNowBox",         7,  13, 113,  40, "BET NOW",        "betnow"},
+    {"moreBetsButton",   "betNowBox",         7,  56, 113,  21, "More Bets",      "morebets"},
+    {"lastUpdatedLabel", "lastUpdatedBox",    8,  16, 113,  33, "",               nullptr},
+    {"updateButton",     "lastUpdatedBox",    7,  51, 113,  22, "Update",         "update"},
+    {"signUpButton",     "accountBox",        8,  16, 113,  41, "SIGN-UP",        "signup"},
+    {"logonButton",      "accountBox",        8,  60, 113,  22, "Logon",          "logon"},
+    {"bonusNote",        "accountBox",        5,  84, 121,  16, "sign-up to get $20 bonus", nullptr},
 };
 // clang-format on
 
-QWidget* findControl(QWidget& form, const char* name, const char* parentName) {
-    QWidget* parent = form.objectName() == QLatin1String(parentName)
-                          ? &form
-                          : form.findChild<QWidget*>(QString::fromLatin1(parentName));
+// The sport buttons stack in the sports box in the order of sports(), one row each.
+constexpr QRect FirstSportButton{7, 18, 113, 22};
+constexpr int SportButtonPitch = 24;
+
+QString glyphResource(std::string_view glyph) {
+    return QStringLiteral(":/glyphs/%1.png").arg(QLatin1String{glyph});
+}
+
+QWidget* findControl(QWidget& window, const QString& name, const QString& parentName) {
+    QWidget* parent =
+        window.objectName() == parentName ? &window : window.findChild<QWidget*>(parentName);
     QWidget* control =
-        parent ? parent->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)
-               : nullptr;
+        parent ? parent->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly) : nullptr;
     if (!control)
-        throw std::logic_error(std::string("no control ") + name + " in " + parentName);
+        throw std::logic_error("no control " + name.toStdString() + " in " +
+                               parentName.toStdString());
     return control;
 }
 
@@ -72,22 +74,43 @@ void setCaption(QWidget& control, const QString& caption) {
         label->setText(caption);
 }
 
-void setGlyph(QWidget& control, const char* glyph) {
+void setGlyph(QWidget& control, const QString& glyph) {
     auto* button = qobject_cast<QAbstractButton*>(&control);
-    if (!glyph || !button)
+    if (glyph.isEmpty() || !button)
         return;
-    const QPixmap picture{QString::fromLatin1(glyph)};
+    const QPixmap picture{glyph};
     button->setIcon(QIcon{picture});
     button->setIconSize(picture.size());
 }
 
 } // namespace
 
-void layOutControls(QWidget& form) {
-    for (const ControlPlace& place : ControlPlaces) {
-        QWidget* control = findControl(form, place.name, place.parent);
-        control->setGeometry(place.left, place.top, place.width, place.height);
-        setCaption(*control, QString::fromUtf8(place.caption));
+QString sportButtonName(const Sport& sport) {
+    return QLatin1String{sport.word} + QStringLiteral("Button");
+}
+
+std::vector<ControlPlace> controlPlaces() {
+    std::vector<ControlPlace> places;
+    for (const FixedPlace& place : FixedPlaces)
+        places.push_back({QLatin1String{place.name}, QLatin1String{place.parent},
+                          QRect{place.left, place.top, place.width, place.height},
+                          QString::fromUtf8(place.caption),
+                          place.glyph ? glyphResource(place.glyph) : QString{}});
+    QRect geometry = FirstSportButton;
+    for (const Sport& sport : sports()) {
+        places.push_back({sportButtonName(sport), QStringLiteral("sportsBox"), geometry,
+                          QString::fromUtf8(sport.caption.data(), qsizetype(sport.caption.size())),
+                          glyphResource(sport.word)});
+        geometry.translate(0, SportButtonPitch);
+    }
+    return places;
+}
+
+void layOutControls(QWidget& window) {
+    for (const ControlPlace& place : controlPlaces()) {
+        QWidget* control = findControl(window, place.name, place.parent);
+        control->setGeometry(place.geometry);
+        setCaption(*control, place.caption);
         setGlyph(*control, place.glyph);
     }
 }

@@ -1,5 +1,5 @@
-#include "app/Unit1.h"
 #include "app/application.h"
+#include "app/main_window.h"
 #include "feed/feed_address.h"
 #include "platform/qt/desktop_output.h"
 
@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication application{argc, argv};
     setUpApplication();
     DesktopOutput output;
-    TForm1 Form1{output, executableDir(), feedAddress()};
-    Form1.show();
+    MainWindow window{output, executableDir(), feedAddress()};
+    window.show();
     return application.exec();
 }

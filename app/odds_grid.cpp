@@ -11,7 +11,7 @@ constexpr int ColumnWidths[] = {110, 129, 40, 36, 37, 121};
 constexpr int RowHeight = 15;
 } // namespace
 
-OddsGrid::OddsGrid(QWidget* parent) : QTableView{parent} {
+OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
     m_model = new StringGridModel{m_grid, this};
     setModel(m_model);
     setUpColumns();
@@ -68,6 +68,6 @@ bool OddsGrid::eventFilter(QObject* watched, QEvent* event) {
     const bool onTable = watched == viewport() || watched == horizontalHeader()->viewport();
     if (onTable && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        emit dblClick();
+        emit leftDoubleClicked();
     return QTableView::eventFilter(watched, event);
 }

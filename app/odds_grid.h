@@ -12,17 +12,16 @@ class StringGridModel;
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit OddsGrid(QWidget* parent);
+    // Shows the grid, which must outlive the view.
+    OddsGrid(QWidget* parent, const StringGrid& grid);
 
-    StringGrid& grid() { return m_grid; }
-    const StringGrid& grid() const { return m_grid; }
     // Shows what the grid holds now, its current row and its scroll position, once the grid
     // has changed.
     void refresh();
 
 signals:
     // A double click of the left button on the cells, the title row or the empty part.
-    void dblClick();
+    void leftDoubleClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +30,6 @@ private:
     void setUpColumns();
     void setUpRows();
 
-    StringGrid m_grid{6, 3, 1};
+    const StringGrid& m_grid;
     StringGridModel* m_model{};
 };

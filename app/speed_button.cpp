@@ -2,9 +2,9 @@
 
 #include <QToolButton>
 
-QToolButton* makeSpeedButton(QWidget* parent, const char* name) {
+QToolButton* makeSpeedButton(QWidget* parent, const QString& name) {
     auto* button = new QToolButton{parent};
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(name);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -5,9 +5,8 @@
 #include <QEventLoop>
 #include <QWidget>
 
-UpdateAdapter::UpdateAdapter(QWidget& panel, UserOutput& output, const bool& closed,
-                             std::function<void()> clickStart)
-    : m_panel{panel}, m_output{output}, m_closed{closed}, m_clickStart{std::move(clickStart)} {}
+UpdateAdapter::UpdateAdapter(QWidget& panel, UserOutput& output, const bool& closed)
+    : m_panel{panel}, m_output{output}, m_closed{closed} {}
 
 void UpdateAdapter::showPanel() {
     m_panel.show();
@@ -26,8 +25,4 @@ void UpdateAdapter::hidePanel() {
 
 void UpdateAdapter::showWaitMessage(const std::string& text) {
     m_output.showMessage(text);
-}
-
-void UpdateAdapter::clickStart() {
-    m_clickStart();
 }

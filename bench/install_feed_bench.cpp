@@ -9,11 +9,11 @@ namespace {
 void BM_InstallFeed(benchmark::State& state) {
     const auto [path, bytes] = benchFeeds().feed(static_cast<int>(state.range(0)));
     TextFile temp;
-    temp.assign(path);
+    temp.setPath(path);
     TextFile odds;
-    odds.assign(benchFeeds().dir() + "/odds.xml");
+    odds.setPath(benchFeeds().dir() + "/odds.xml");
     for (auto _ : state) {
-        temp.reset();
+        temp.openForReading();
         installFeed(temp, odds);
         temp.close();
     }

@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
     }
     try {
         TextFile temp;
-        temp.assign(argv[1]);
-        temp.reset();
+        temp.setPath(argv[1]);
+        temp.openForReading();
         TextFile odds;
-        odds.assign(std::string(argv[2]) + "/odds.xml");
+        odds.setPath(std::string(argv[2]) + "/odds.xml");
         installFeed(temp, odds);
         temp.close();
     } catch (const std::exception& error) {

@@ -1,7 +1,7 @@
 // The Soccer rebuild, engine only. Without arguments it runs on generated 1 and 64 MiB feeds;
 // given feed files after the benchmark flags, it runs on each of them instead.
 #include "bench_feeds.h"
-#include "odds/odds_table.h"
+#include "odds/odds_board.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,19 +10,30 @@
 
 namespace {
 
-// One rebuild per iteration from the same engine, file variable and grid, as the window does.
-void rebuildSoccer(benchmark::State& state, const std::string& path, std::uint64_t bytes) {
-    TRegExpr engine;
-    TextFile oddsFile;
-    oddsFile.assign(path);
-    StringGrid grid{6, 3, 1};
-    std::string label;
-    const Selection soccer{"SOC", "FB"};
-    for (auto _ : state) {
-        rebuildOddsTable({engine, oddsFile, soccer, OddsFormat::American, '.', grid, label});
-        benchmark::DoNotOptimize(grid.revision());
+// The folder an odds board reads `path` from as its odds.xml: the file's own folder when it has
+// that name, else a folder beside the generated feeds that links to it.
+std::string boardDir(const std::string& path) {
+    const std::filesystem::path file = std::filesystem::absolute(path);
+    if (file.filename() == "odds.xml")
+        return file.parent_path().string() + "/";
+    const std::string dir = benchFeeds().dir() + "/board-" + file.stem().string() + "/";
+    if (!std::filesystem::exists(dir + "odds.xml")) {
+        std::filesystem::create_directory(dir);
+        std::filesystem::create_symlink(file, dir + "odds.xml");
     }
-    state.counters["rows"] = grid.rowCount() - 1;
+    return dir;
+}
+
+// One rebuild per iteration from the same board, as the window's rebuilds are; it starts at
+// Soccer in American odds.
+void rebuildSoccer(benchmark::State& state, const std::string& path, std::uint64_t bytes) {
+    OddsBoard board{boardDir(path)};
+    board.setDecimalSeparator('.');
+    for (auto _ : state) {
+        board.rebuild();
+        benchmark::DoNotOptimize(board.grid().revision());
+    }
+    state.counters["rows"] = board.grid().rowCount() - 1;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 

@@ -1,9 +1,11 @@
 // The window on Qt's offscreen platform with about 15,000 Soccer matches in the table: a click
 // on Basketball and one on Soccer, each handler run and the window repainted, beside the two
 // engine rebuilds alone, which show how much of it the window adds.
-#include "app/Unit1.h"
 #include "app/application.h"
+#include "app/control_layout.h"
+#include "app/main_window.h"
 #include "bench_feeds.h"
+#include "odds/sports.h"
 #include "platform/user_output.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,35 +39,38 @@ std::string windowDir() {
     return dir;
 }
 
-void click(TForm1& form, const char* button) {
-    form.findChild<QToolButton*>(QString::fromLatin1(button))->click();
+const Sport& sportNamed(std::string_view word) {
+    const Sport* sport = findSport(word);
+    if (!sport)
+        throw std::invalid_argument("no sport " + std::string(word));
+    return *sport;
+}
+
+void clickSport(MainWindow& window, const Sport& sport) {
+    window.findChild<QToolButton*>(sportButtonName(sport))->click();
     QApplication::processEvents();
 }
 
 void BM_SwitchSportAndBack(benchmark::State& state) {
     SilentOutput output;
-    TForm1 form{output, windowDir(), "http://127.0.0.1:9/"};
-    form.show();
+    MainWindow window{output, windowDir(), "http://127.0.0.1:9/"};
+    window.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        click(form, "SpeedButton2");
-        click(form, "SpeedButton1");
+        clickSport(window, sportNamed("basketball"));
+        clickSport(window, sportNamed("soccer"));
     }
-    state.counters["rows"] = form.grid().rowCount() - 1;
-    form.close();
+    state.counters["rows"] = window.board().grid().rowCount() - 1;
+    window.close();
 }
 
 void BM_EngineRebuildsAlone(benchmark::State& state) {
-    TRegExpr engine;
-    TextFile oddsFile;
-    oddsFile.assign(windowDir() + "odds.xml");
-    StringGrid grid{6, 3, 1};
-    std::string label;
-    const Selection sports[] = {{"WNBA", "BK"}, {"SOC", "FB"}};
-    for (auto _ : state)
-        for (const Selection& sport : sports)
-            rebuildOddsTable({engine, oddsFile, sport, OddsFormat::American, '.', grid, label});
-    state.counters["rows"] = grid.rowCount() - 1;
+    OddsBoard board{windowDir()};
+    for (auto _ : state) {
+        board.selectSport(sportNamed("basketball"));
+        board.selectSport(sportNamed("soccer"));
+    }
+    state.counters["rows"] = board.grid().rowCount() - 1;
 }
 
 BENCHMARK(BM_SwitchSportAndBack)->Unit(benchmark::kMillisecond);

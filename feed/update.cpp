@@ -37,30 +37,10 @@ void requireWritable(const std::string& path) {
         file_error::throwFromErrno(errno);
 }
 
-// Closes a text file that an error left open, so that the next Update can use it again.
-class CloseOnExit {
-public:
-    explicit CloseOnExit(TextFile& file) : m_file{file} {}
-    ~CloseOnExit() {
-        if (!m_file.isOpen())
-            return;
-        try {
-            m_file.close();
-        } catch (...) {
-            // The error already on its way to the error box is the one to show.
-        }
-    }
-    CloseOnExit(const CloseOnExit&) = delete;
-    CloseOnExit& operator=(const CloseOnExit&) = delete;
-
-private:
-    TextFile& m_file;
-};
-
 // The new odds.xml, written beside the old one; unless it is put in place, it is removed again.
 class StagingFile {
 public:
-    explicit StagingFile(std::string path) { m_file.assign(std::move(path)); }
+    explicit StagingFile(std::string path) { m_file.setPath(std::move(path)); }
     // The file itself is closed by its own destructor, without writing out what it still holds.
     ~StagingFile() {
         if (!m_installed)
@@ -106,7 +86,7 @@ void installFeed(TextFile& temp, TextFile& odds) {
     requireWritable(target);
     StagingFile staging{target + ".new"};
     TextFile& out = staging.file();
-    out.rewrite();
+    out.openForWriting();
     while (!temp.eof()) {
         // Lines that the copy would give back byte for byte go over in runs.
         if (const std::string_view lines = temp.readVerbatimLines(); !lines.empty())
@@ -117,23 +97,23 @@ void installFeed(TextFile& temp, TextFile& odds) {
     staging.replace(target);
 }
 
-void runUpdate(const UpdateRequest& request, UpdateWindow& window) {
+bool runUpdate(const UpdateRequest& request, UpdateWindow& window) {
     window.showPanel();
     // A close of the window among the pending events ends the Update here.
     if (!window.processPendingEvents())
-        return;
-    const std::string tempPath = request.exeDir + "temp";
+        return false;
+    const std::string tempPath = request.feedDir + "temp";
     download(request, tempPath, window);
 
-    TextFile& temp = request.TempFile;
-    CloseOnExit closeTemp{temp};
-    temp.assign(tempPath);
-    temp.reset();
+    // An error leaves it to the destructor to release the download.
+    TextFile temp;
+    temp.setPath(tempPath);
+    temp.openForReading();
     if (temp.size() / BlockSize > MinimumBlocks)
-        installFeed(temp, request.OddsFile);
+        installFeed(temp, request.oddsFile);
     else
         window.showWaitMessage(WaitMessage);
     temp.close();
     erase(tempPath);
-    window.clickStart();
+    return true;
 }

@@ -16,8 +16,6 @@ public:
     virtual void hidePanel() = 0;
     // The wait message box; returns when the user closes it.
     virtual void showWaitMessage(const std::string& text) = 0;
-    // The programmatic click on START that rebuilds the table.
-    virtual void clickStart() = 0;
 };
 
 // Shown when the answer is too small to be a feed.
@@ -25,16 +23,16 @@ inline constexpr const char* WaitMessage = "Please wait at least 2 min between u
 
 struct UpdateRequest {
     std::string feedUrl;
-    std::string exeDir; // ends with a path separator
-    TextFile& OddsFile; // bound to odds.xml; may still be open from a rebuild that failed
-    TextFile& TempFile;
+    std::string feedDir; // holds odds.xml and the download; ends with a path separator
+    TextFile& oddsFile;  // bound to odds.xml; may still be open from a rebuild that failed
     DownloadTimeouts timeouts{};
 };
 
 // Copies an accepted feed, open for reading, line by line over odds.xml. The copy is complete
 // and on disk before it replaces odds.xml in one step, so a failure leaves odds.xml as it was.
-void installFeed(TextFile& temp, TextFile& OddsFile);
+void installFeed(TextFile& temp, TextFile& oddsFile);
 
-// The Update command: download, size test, install or wait message, erase, START. File errors
-// propagate to the caller's error box; odds.xml is then as it was before.
-void runUpdate(const UpdateRequest& request, UpdateWindow& window);
+// The Update command up to the rebuild: download, size test, install or wait message, erase.
+// True when the caller must now rebuild the table; false when the window closed before the
+// download. File errors propagate to the caller's error box; odds.xml is then as it was before.
+bool runUpdate(const UpdateRequest& request, UpdateWindow& window);

@@ -15,9 +15,9 @@ std::string operatorPage(std::string_view target) {
 
 } // namespace
 
-std::string betNowAddress(std::string_view SportType) {
+std::string betNowAddress(std::string_view sportCode) {
     std::string address = operatorPage("/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=");
-    address += SportType;
+    address += sportCode;
     return address;
 }
 

@@ -7,7 +7,7 @@
 // referral script; their target goes into its query unchanged, "?" and ";" included.
 namespace links {
 
-std::string betNowAddress(std::string_view SportType);
+std::string betNowAddress(std::string_view sportCode);
 std::string signUpAddress();
 std::string logonAddress();
 std::string makerAddress();

@@ -34,8 +34,8 @@ struct Tag {
 class LineScanner {
 public:
     explicit LineScanner(const OddsTableRebuild& rebuild)
-        : m_rebuild{rebuild}, m_regExp{rebuild.RegExp}, m_grid{rebuild.grid},
-          m_opener{openerPattern(rebuild.selection)}, m_openerPattern{m_regExp.compile(m_opener)} {
+        : m_rebuild{rebuild}, m_patterns{rebuild.patterns}, m_grid{rebuild.grid},
+          m_opener{openerPattern(rebuild.sport)}, m_openerPattern{m_patterns.compile(m_opener)} {
         if (isPlainText(m_opener))
             m_openerText.emplace(m_opener);
     }
@@ -43,24 +43,24 @@ public:
     void scan(std::string_view line) {
         m_keys = TagKeys::ofLine(line);
         if (openerFound(line)) {
-            InCompetition = true;
+            m_inCompetition = true;
             if (found(m_competitionNumber, line)) {
-                cut(line, 1, m_regExp.matchPos() + 7);
+                cut(line, 1, m_patterns.matchPosition() + 7);
                 cut(line, length(line) - 1, 2);
             }
-        } else if (!InCompetition) {
+        } else if (!m_inCompetition) {
             // `</Competition>` would only clear a flag that is already false.
             return;
         }
         if (found(m_competitionEnd, line))
-            InCompetition = false;
-        if (!InCompetition)
+            m_inCompetition = false;
+        if (!m_inCompetition)
             return;
         if (found(m_match, line))
-            InMatch = true;
+            m_inMatch = true;
         if (found(m_matchEnd, line))
-            InMatch = false;
-        if (!InMatch)
+            m_inMatch = false;
+        if (!m_inMatch)
             return;
         if (found(m_name, line))
             nameLine(line);
@@ -69,10 +69,10 @@ public:
             m_grid.setCell(column::Date, currentRow(), line);
         }
         if (found(m_betSm, line))
-            InBet = true;
+            m_inBet = true;
         if (found(m_betEnd, line))
-            InBet = false;
-        if (!InBet)
+            m_inBet = false;
+        if (!m_inBet)
             return;
         if (found(m_oddsDraw, line))
             m_grid.setCell(column::Draw, currentRow(), odds(line));
@@ -85,15 +85,15 @@ public:
     // Outside the competition only its opener changes anything, so the lines before the next
     // one that may hold it need not even be split.
     void skipIdleLines(TextFile& file) const {
-        if (!InCompetition && m_openerText)
+        if (!m_inCompetition && m_openerText)
             file.skipLinesWithout(m_openerText->finder);
     }
 
 private:
     // Searches that must tell where the match is go through the engine.
-    bool found(TRegExpr::Pattern pattern, std::string_view line) {
-        m_regExp.setExpression(pattern);
-        return m_regExp.exec(line);
+    bool found(PatternEngine::Pattern pattern, std::string_view line) {
+        m_patterns.setPattern(pattern);
+        return m_patterns.find(line);
     }
 
     // Plain text only has to be found, which needs no engine; it sees the line up to its
@@ -106,16 +106,20 @@ private:
         return m_openerText ? found(*m_openerText, line) : found(m_openerPattern, line);
     }
 
-    static std::string openerPattern(const Selection& selection) {
-        return "<Competition id=\"" + selection.CompetitionId + "\" sprtyp=\"" +
-               selection.SportType;
+    static std::string openerPattern(const Sport& sport) {
+        std::string opener = "<Competition id=\"";
+        opener += sport.competitionId;
+        opener += "\" sprtyp=\"";
+        opener += sport.sportCode;
+        return opener;
     }
 
     // The row just above the trailing empty row.
     int currentRow() const { return m_grid.rowCount() - 2; }
 
-    // Name and date lines keep the text between their 12-character opening and 7-character
-    // closing tags.
+    // Name and date lines keep the text between their opening and closing tags. The scanner
+    // relies on the feed's indentation: six spaces before a six-character opening tag ("<Name>",
+    // "<Date>"), then the text, then a seven-character closing tag.
     static void cutTag(std::string_view& line) {
         cut(line, 1, 12);
         cut(line, length(line) - 6, 7);
@@ -126,7 +130,7 @@ private:
         cutTag(line);
         if (!found(m_teamSeparator, line))
             return;
-        const long long p = m_regExp.matchPos();
+        const long long p = m_patterns.matchPosition();
         std::string_view team1 = line;
         cut(team1, p, length(team1) - p + 3);
         std::string_view team2 = line;
@@ -137,21 +141,21 @@ private:
     }
 
     std::string odds(std::string_view line) {
-        return GetOdds(m_regExp, line, m_rebuild.format, m_rebuild.decimalSeparator);
+        return oddsCell(m_patterns, line, m_rebuild.format, m_rebuild.decimalSeparator);
     }
 
     const OddsTableRebuild& m_rebuild;
-    TRegExpr& m_regExp;
+    PatternEngine& m_patterns;
     StringGrid& m_grid;
     // The opener of the selected competition is plain text unless the codes hold pattern
     // syntax; then, like the patterns with syntax, it is searched by the engine.
     const std::string m_opener;
-    const TRegExpr::Pattern m_openerPattern;
+    const PatternEngine::Pattern m_openerPattern;
     std::optional<Tag> m_openerText;
-    // The patterns searched by the engine are set anew before each search, since GetOdds sets
+    // The patterns searched by the engine are set anew before each search, since oddsCell sets
     // its own in between; compiled up front, setting one costs nothing per line.
-    const TRegExpr::Pattern m_competitionNumber{m_regExp.compile("compno=\"+[\\d*]+\"")};
-    const TRegExpr::Pattern m_teamSeparator{m_regExp.compile("\\x20+v+\\x20")};
+    const PatternEngine::Pattern m_competitionNumber{m_patterns.compile("compno=\"+[\\d*]+\"")};
+    const PatternEngine::Pattern m_teamSeparator{m_patterns.compile("\\x20+v+\\x20")};
     const Tag m_competitionEnd{"</Competition>"};
     const Tag m_match{"<Match"};
     const Tag m_matchEnd{"</Match>"};
@@ -163,9 +167,9 @@ private:
     const Tag m_odds1{"<line name=\"odds1\">"};
     const Tag m_odds2{"<line name=\"odds2\">"};
     TagKeys m_keys; // of the line being scanned
-    bool InCompetition = false;
-    bool InMatch = false;
-    bool InBet = false;
+    bool m_inCompetition = false;
+    bool m_inMatch = false;
+    bool m_inBet = false;
 };
 
 void resetTable(StringGrid& grid) {
@@ -195,10 +199,10 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     StringGrid& grid = rebuild.grid;
     resetTable(grid);
 
-    TextFile& file = rebuild.OddsFile;
-    file.reset();
+    TextFile& file = rebuild.oddsFile;
+    file.openForReading();
     file.readLine();
-    rebuild.labelCaption = stampCaption(file.readLine());
+    rebuild.stampCaption = stampCaption(file.readLine());
 
     LineScanner scanner{rebuild};
     while (true) {

@@ -1,27 +1,22 @@
 #pragma once
 
-#include "odds/get_odds.h"
-#include "platform/regexpr.h"
+#include "odds/odds_cell.h"
+#include "odds/sports.h"
+#include "platform/pattern_engine.h"
 #include "platform/string_grid.h"
 #include "platform/text_file.h"
 
 #include <string>
 
-// The sport whose competition the table shows.
-struct Selection {
-    std::string CompetitionId;
-    std::string SportType;
-};
-
 // What a rebuild reads and what it fills.
 struct OddsTableRebuild {
-    TRegExpr& RegExp;
-    TextFile& OddsFile;
-    const Selection& selection;
+    PatternEngine& patterns;
+    TextFile& oddsFile;
+    const Sport& sport;
     OddsFormat format;
     char decimalSeparator;
     StringGrid& grid;
-    std::string& labelCaption;
+    std::string& stampCaption;
 };
 
 // Rebuilds the table and the last-updated caption from the odds file. An error stops it where

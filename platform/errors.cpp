@@ -56,12 +56,8 @@ std::string message(int code) {
         return "Too many open files";
     case AccessDenied:
         return "File access denied";
-    case ReadBeyondEnd:
-        return "Read beyond end of file";
     case DiskFull:
         return "Disk full";
-    case InvalidNumericInput:
-        return "Invalid numeric input";
     default:
         return "I/O error " + std::to_string(code);
     }

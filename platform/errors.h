@@ -36,12 +36,10 @@ inline constexpr int InvalidFilename = 3;
 inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int SharingViolation = 32;
-inline constexpr int ReadBeyondEnd = 100;
 inline constexpr int DiskFull = 101;
 inline constexpr int NotOpen = 103;
 inline constexpr int NotOpenForInput = 104;
 inline constexpr int NotOpenForOutput = 105;
-inline constexpr int InvalidNumericInput = 106;
 
 std::string message(int code);
 [[noreturn]] void throwFromErrno(int err);

@@ -37,7 +37,7 @@ TextFile::~TextFile() {
         sys_io::close(m_fd);
 }
 
-void TextFile::assign(std::string path) {
+void TextFile::setPath(std::string path) {
     m_path = std::move(path);
 }
 
@@ -57,11 +57,11 @@ void TextFile::open(int flags, Mode mode) {
     m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
 }
 
-void TextFile::reset() {
+void TextFile::openForReading() {
     open(O_RDONLY, Mode::Reading);
 }
 
-void TextFile::rewrite() {
+void TextFile::openForWriting() {
     open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing);
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-// A text-file variable: bound to a path, then opened for reading line by line or for writing
+// A text file bound to a path, then opened for reading line by line or for writing
 // lines. Lines end at LF or CR LF, a lone CR is dropped, Ctrl-Z cuts its line and at the start
 // of a line ends the file. Bytes are never decoded. Every failure throws FileError.
 class TextFile {
@@ -17,14 +17,14 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    void assign(std::string path);
+    void setPath(std::string path);
     const std::string& path() const { return m_path; }
     bool isOpen() const { return m_fd >= 0; }
 
-    // Opens for reading; a variable that is still open is closed first.
-    void reset();
-    // Creates or truncates the file and opens it for writing; closes first as reset does.
-    void rewrite();
+    // Opens for reading; a file that is still open is closed first.
+    void openForReading();
+    // Creates or truncates the file and opens it for writing; closes first as openForReading does.
+    void openForWriting();
     // Releases the file; written lines reach it first.
     void close();
 

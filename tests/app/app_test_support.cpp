@@ -43,7 +43,7 @@ TestWindow::TestWindow(const char* odds, const std::string& feedUrl) {
     setUpTestApplication();
     if (odds)
         writeOdds(odds);
-    form = std::make_unique<TForm1>(output, exeDir(), feedUrl);
+    window = std::make_unique<MainWindow>(output, exeDir(), feedUrl);
 }
 
 std::string TestWindow::exeDir() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Unit1.h"
+#include "app/main_window.h"
 #include "platform/user_output.h"
 
 #include <QTemporaryDir>
@@ -32,12 +32,12 @@ struct TestWindow {
     void writeOdds(const char* odds) const;
     void removeOdds() const;
     template <typename Control = QWidget> Control* control(const char* name) const {
-        return form->findChild<Control*>(QString::fromLatin1(name));
+        return window->findChild<Control*>(QString::fromLatin1(name));
     }
 
     QTemporaryDir dir;
     RecordingOutput output;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> window;
 };
 
 // Makes sure the application's identity, look and pictures are set up once.

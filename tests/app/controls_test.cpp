@@ -1,5 +1,8 @@
 #include "app_test_support.h"
 
+#include "app/control_layout.h"
+#include "odds/sports.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFontInfo>
@@ -12,14 +15,16 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-// The window as built, control by control, against its layout.
+Q_DECLARE_METATYPE(ControlPlace)
+
+// The window as built, control by control, against its layout table.
 class ControlsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void control_data();
     void control();
-    void controlsAreChildrenInDeclaredPlaces();
+    void layoutInvariants();
     void window();
     void speedButtons_data();
     void speedButtons();
@@ -35,7 +40,7 @@ private:
 
 void ControlsTest::initTestCase() {
     m_window = std::make_unique<TestWindow>(nullptr);
-    m_window->form->show();
+    m_window->window->show();
 }
 
 namespace {
@@ -53,96 +58,76 @@ QString captionOf(const QWidget* widget) {
 } // namespace
 
 void ControlsTest::control_data() {
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<bool>("visible");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("autoSize");
-
-    const QString footer = QString::fromUtf8(
-        "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
-        "support@brenlow.example");
-    const struct {
-        const char* name;
-        const char* parent;
-        QRect geometry;
-        const char* caption;
-        bool visible;
-        bool bold;
-        bool autoSize = false;
-    } rows[] = {
-        {"SpeedButton6", "Form1", {578, 82, 121, 33}, "START", false, false},
-        {"Label2", "Form1", {0, 266, 782, 13}, nullptr, true, false},
-        {"StringGrid1", "Form1", {138, 2, 505, 263}, "", true, false},
-        {"GroupBox1", "Form1", {3, 8, 129, 169}, "Select Sports", true, true},
-        {"GroupBox2", "Form1", {651, 96, 129, 57}, "Bets Type", true, true},
-        {"GroupBox3", "Form1", {651, 8, 129, 81}, "Bet Now", true, true},
-        {"GroupBox4", "Form1", {3, 184, 129, 81}, "Last Updated", true, true},
-        {"Panel1", "Form1", {280, 104, 201, 41}, "Updating....", false, false},
-        {"GroupBox5", "Form1", {651, 160, 129, 105}, "Account", true, true},
-        {"SpeedButton10", "GroupBox1", {7, 18, 113, 22}, "Football", true, true},
-        {"SpeedButton1", "GroupBox1", {7, 42, 113, 22}, "Soccer", true, true},
-        {"SpeedButton2", "GroupBox1", {7, 66, 113, 22}, "Basketball", true, true},
-        {"SpeedButton3", "GroupBox1", {7, 90, 113, 22}, "Baseball", true, true},
-        {"SpeedButton7", "GroupBox1", {7, 114, 113, 22}, "Tennis", true, true},
-        {"SpeedButton9", "GroupBox1", {7, 138, 113, 22}, "Golf", true, true},
-        {"RadioButton1", "GroupBox2", {10, 16, 113, 17}, "American", true, true},
-        {"RadioButton2", "GroupBox2", {10, 32, 113, 17}, "Decimals", true, true},
-        {"SpeedButton4", "GroupBox3", {7, 13, 113, 40}, "BET NOW", true, true},
-        {"SpeedButton5", "GroupBox3", {7, 56, 113, 21}, "More Bets", true, true},
-        {"Label1", "GroupBox4", {8, 16, 113, 33}, "", true, true},
-        {"SpeedButton8", "GroupBox4", {7, 51, 113, 22}, "Update", true, true},
-        {"SpeedButton11", "GroupBox5", {8, 16, 113, 41}, "SIGN-UP", true, true},
-        {"SpeedButton12", "GroupBox5", {8, 60, 113, 22}, "Logon", true, true},
-        {"Label3", "GroupBox5", {5, 84, 121, 16}, "sign-up to get $20 bonus", true, false, true},
-    };
-    for (const auto& row : rows)
-        QTest::newRow(row.name) << QString::fromLatin1(row.parent) << row.geometry
-                                << (row.caption ? QString::fromLatin1(row.caption) : footer)
-                                << row.visible << row.bold << row.autoSize;
+    QTest::addColumn<ControlPlace>("place");
+    for (const ControlPlace& place : controlPlaces())
+        QTest::newRow(qPrintable(place.name)) << place;
 }
 
+// Each control lands where the layout table puts it, with its caption; the bonus note keeps its
+// place and width, and its height follows its wrapped text.
 void ControlsTest::control() {
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, caption);
-    QFETCH(bool, visible);
-    QFETCH(bool, bold);
-    QFETCH(bool, autoSize);
-
-    const QWidget* widget = m_window->control(QTest::currentDataTag());
+    QFETCH(ControlPlace, place);
+    const QWidget* widget = m_window->control(qPrintable(place.name));
     QVERIFY(widget);
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    // A control that sizes itself to its text keeps its place and width; its height follows
-    // the wrapped text.
-    if (autoSize)
+    QCOMPARE(widget->parentWidget()->objectName(), place.parent);
+    QRect geometry = place.geometry;
+    if (place.name == QLatin1String("bonusNote"))
         geometry.setHeight(widget->heightForWidth(geometry.width()));
     QCOMPARE(widget->geometry(), geometry);
-    const bool stamp = widget->objectName() == QLatin1String("Label1");
-    QCOMPARE(stamp ? QString::fromStdString(m_window->form->labelCaption()) : captionOf(widget),
-             caption);
-    QCOMPARE(widget->isVisible(), visible);
-    QCOMPARE(widget->font().bold(), bold);
+    const bool stamp = place.name == QLatin1String("lastUpdatedLabel");
+    QCOMPARE(stamp ? QString::fromStdString(m_window->window->board().stampCaption())
+                   : captionOf(widget),
+             place.caption);
+    QCOMPARE(widget->isVisible(), place.name != QLatin1String("updatingPanel"));
+    // Group boxes and what they hold are bold, but for the bonus note.
+    const bool inBox = qobject_cast<const QGroupBox*>(widget) ||
+                       qobject_cast<const QGroupBox*>(widget->parentWidget());
+    QCOMPARE(widget->font().bold(), inBox && place.name != QLatin1String("bonusNote"));
 }
 
-void ControlsTest::controlsAreChildrenInDeclaredPlaces() {
-    // Panel1 is created after the table and lies above it.
-    const QWidget* form = m_window->form.get();
-    const QObjectList children = form->children();
-    QVERIFY(children.indexOf(m_window->control("Panel1")) >
-            children.indexOf(m_window->control("StringGrid1")));
+// Every control lies inside its parent's client area, no two siblings overlap (but the
+// updating panel, which covers the table while it shows, and the two options, which share one
+// pixel row), and every caption fits its control.
+void ControlsTest::layoutInvariants() {
+    const std::vector<ControlPlace> places = controlPlaces();
+    for (const ControlPlace& place : places) {
+        const QWidget* widget = m_window->control(qPrintable(place.name));
+        QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
+                 qPrintable(place.name));
+        for (const ControlPlace& other : places) {
+            if (&other == &place || other.parent != place.parent ||
+                place.name == QLatin1String("updatingPanel") ||
+                other.name == QLatin1String("updatingPanel"))
+                continue;
+            const QRect shared = place.geometry.intersected(other.geometry);
+            QVERIFY2(shared.isEmpty() || shared.height() == 1,
+                     qPrintable(place.name + QStringLiteral(" overlaps ") + other.name));
+        }
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (button) {
+            const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                               button->iconSize().width();
+            QVERIFY2(needed < widget->width(), qPrintable(place.name));
+        }
+        if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) < box->width(),
+                     qPrintable(place.name));
+    }
+    // The updating panel is created after the table and lies above it.
+    const QObjectList children = m_window->window->children();
+    QVERIFY(children.indexOf(m_window->control("updatingPanel")) >
+            children.indexOf(m_window->control("oddsTable")));
 }
 
 void ControlsTest::window() {
-    const TForm1& form = *m_window->form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("Brenlow"));
-    QCOMPARE(form.size(), QSize(782, 279));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    const QList<QSize> iconSizes = form.windowIcon().availableSizes();
+    const MainWindow& window = *m_window->window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Brenlow"));
+    QCOMPARE(window.size(), QSize(782, 279));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
     for (const int size : {16, 24, 32, 48})
         QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
@@ -150,14 +135,12 @@ void ControlsTest::window() {
 void ControlsTest::speedButtons_data() {
     QTest::addColumn<QSize>("glyph");
     QTest::addColumn<bool>("sport");
-    QTest::newRow("SpeedButton10") << QSize(17, 17) << true;
+    for (const Sport& sport : sports())
+        QTest::newRow(qPrintable(sportButtonName(sport)))
+            << (sport.word == "football" ? QSize(17, 17) : QSize(16, 16)) << true;
     for (const char* name :
-         {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton7", "SpeedButton9"})
-        QTest::newRow(name) << QSize(16, 16) << true;
-    for (const char* name :
-         {"SpeedButton4", "SpeedButton5", "SpeedButton8", "SpeedButton11", "SpeedButton12"})
+         {"betNowButton", "moreBetsButton", "updateButton", "signUpButton", "logonButton"})
         QTest::newRow(name) << QSize(16, 16) << false;
-    QTest::newRow("SpeedButton6") << QSize() << false;
 }
 
 void ControlsTest::speedButtons() {
@@ -179,7 +162,7 @@ void ControlsTest::speedButtons() {
 }
 
 void ControlsTest::oddsTable() {
-    const auto* table = m_window->control<QTableView>("StringGrid1");
+    const auto* table = m_window->control<QTableView>("oddsTable");
     QCOMPARE(table->model()->columnCount(), 6);
     const int widths[] = {110, 129, 40, 36, 37, 121};
     for (int col = 0; col < 6; ++col)
@@ -196,30 +179,30 @@ void ControlsTest::oddsTable() {
 }
 
 void ControlsTest::fonts() {
-    const QFont window = m_window->form->font();
-    QCOMPARE(QFontInfo(window).family(), QStringLiteral("Liberation Sans"));
-    QCOMPARE(window.pixelSize(), 11);
-    QVERIFY(!window.bold());
-    const QFont box = m_window->control("GroupBox1")->font();
+    const QFont windowFont = m_window->window->font();
+    QCOMPARE(QFontInfo(windowFont).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(windowFont.pixelSize(), 11);
+    QVERIFY(!windowFont.bold());
+    const QFont box = m_window->control("sportsBox")->font();
     QCOMPARE(box.pixelSize(), 11);
     QVERIFY(box.bold());
-    const QFont note = m_window->control("Label3")->font();
+    const QFont note = m_window->control("bonusNote")->font();
     QVERIFY(!note.bold());
 }
 
 void ControlsTest::panelAndLabels() {
-    const auto* panel = m_window->control<QLabel>("Panel1");
+    const auto* panel = m_window->control<QLabel>("updatingPanel");
     QCOMPARE(panel->frameShape(), QFrame::Panel);
     QCOMPARE(panel->frameShadow(), QFrame::Raised);
     QCOMPARE(panel->lineWidth(), 1);
     QCOMPARE(panel->alignment(), Qt::AlignCenter);
-    const auto* footer = m_window->control<QLabel>("Label2");
+    const auto* footer = m_window->control<QLabel>("footerLink");
     QCOMPARE(footer->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(footer->alignment(), Qt::AlignCenter);
-    QVERIFY(m_window->control<QLabel>("Label1")->wordWrap());
-    QVERIFY(m_window->control<QLabel>("Label1")->alignment() & Qt::AlignHCenter);
+    QVERIFY(m_window->control<QLabel>("lastUpdatedLabel")->wordWrap());
+    QVERIFY(m_window->control<QLabel>("lastUpdatedLabel")->alignment() & Qt::AlignHCenter);
     // The bonus note wraps at its width and is tall enough for every line of it.
-    const auto* note = m_window->control<QLabel>("Label3");
+    const auto* note = m_window->control<QLabel>("bonusNote");
     QVERIFY(note->wordWrap());
     const QRect needed = note->fontMetrics().boundingRect(
         QRect{0, 0, note->width(), 1000}, Qt::TextWordWrap | Qt::AlignHCenter, note->text());
@@ -250,7 +233,7 @@ void ControlsTest::stampCaption() {
     QFETCH(QString, underlined);
     TestWindow window{("<?xml?>\n" + stampLine + "\n").constData()};
     QTextDocument document;
-    document.setHtml(window.control<QLabel>("Label1")->text());
+    document.setHtml(window.control<QLabel>("lastUpdatedLabel")->text());
     QCOMPARE(document.toPlainText().replace(QChar::LineSeparator, u'\n'), shown);
     QString found;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())

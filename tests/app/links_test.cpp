@@ -51,16 +51,15 @@ void LinksTest::addresses_data() {
         bool basketball;
         std::string shown;
     } rows[] = {
-        {"BET NOW at start", "SpeedButton4", false, BetNowFB},
-        {"BET NOW after Basketball", "SpeedButton4", true, BetNowBK},
-        {"More Bets at start", "SpeedButton5", false, BetNowFB},
-        {"More Bets after Basketball", "SpeedButton5", true, BetNowBK},
-        {"SIGN-UP", "SpeedButton11", false,
+        {"BET NOW at start", "betNowButton", false, BetNowFB},
+        {"BET NOW after Basketball", "betNowButton", true, BetNowBK},
+        {"More Bets at start", "moreBetsButton", false, BetNowFB},
+        {"More Bets after Basketball", "moreBetsButton", true, BetNowBK},
+        {"SIGN-UP", "signUpButton", false,
          Operator +
              "/sportsbook/cgi-win-2/qxbframe.exe?qbtitle=signup;frameref=qxreq.exe?newsignup"},
-        {"Logon", "SpeedButton12", true,
-         Operator + "/sportsbook/cgi-win-2/qxlogon.exe?sequence=1;"},
-        {"footer", "Label2", false, "open: http://www.brenlow.example"},
+        {"Logon", "logonButton", true, Operator + "/sportsbook/cgi-win-2/qxlogon.exe?sequence=1;"},
+        {"footer", "footerLink", false, "open: http://www.brenlow.example"},
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromLatin1(row.control) << row.basketball
@@ -73,13 +72,13 @@ void LinksTest::addresses() {
     QFETCH(QString, shown);
     TestWindow window;
     if (basketball)
-        click(window.control("SpeedButton2"));
+        click(window.control("basketballButton"));
     click(window.control(qPrintable(control)));
     QCOMPARE(window.output.shown, std::vector<std::string>{shown.toStdString()});
     const auto questionMarks = shown.count(u'?');
-    if (control == "SpeedButton11")
+    if (control == "signUpButton")
         QCOMPARE(questionMarks, 3);
-    if (control == "SpeedButton4")
+    if (control == "betNowButton")
         QCOMPARE(questionMarks, 2);
 }
 
@@ -100,8 +99,8 @@ void LinksTest::doubleClickOnTable() {
     QFETCH(bool, withMatches);
     QFETCH(int, opened);
     TestWindow window{withMatches ? OddsFixture : "<?xml?>\n<!-- -->\n"};
-    window.form->show();
-    auto* table = window.control<QTableView>("StringGrid1");
+    window.window->show();
+    auto* table = window.control<QTableView>("oddsTable");
     QWidget* cells = table->viewport();
     if (area == "title")
         doubleClick(table->horizontalHeader()->viewport(), {20, 7});
@@ -131,16 +130,16 @@ public:
 void LinksTest::failingLauncherChangesNothing() {
     TestWindow files;
     FailingLauncher output;
-    TForm1 form{output, files.exeDir(), "http://127.0.0.1:9/unused"};
-    const unsigned long long revision = form.grid().revision();
+    MainWindow window{output, files.exeDir(), "http://127.0.0.1:9/unused"};
+    const unsigned long long revision = window.board().grid().revision();
     for (const char* name :
-         {"SpeedButton4", "SpeedButton5", "SpeedButton11", "SpeedButton12", "Label2"})
-        click(form.findChild<QWidget*>(QString::fromLatin1(name)));
-    doubleClick(form.findChild<QTableView*>(QStringLiteral("StringGrid1"))->viewport(), {20, 7});
+         {"betNowButton", "moreBetsButton", "signUpButton", "logonButton", "footerLink"})
+        click(window.findChild<QWidget*>(QString::fromLatin1(name)));
+    doubleClick(window.findChild<QTableView*>(QStringLiteral("oddsTable"))->viewport(), {20, 7});
     QVERIFY(output.shown.empty());
-    QCOMPARE(form.grid().revision(), revision);
-    QCOMPARE(form.selection().SportType, std::string{"FB"});
-    QCOMPARE(form.labelCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    QCOMPARE(window.board().grid().revision(), revision);
+    QCOMPARE(window.board().sport().sportCode, "FB");
+    QCOMPARE(window.board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
 }
 
 // The opener is started directly, with the address as its one argument: no shell sees it.

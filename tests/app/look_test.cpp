@@ -22,19 +22,20 @@ private:
 
 void LookTest::initTestCase() {
     m_window = std::make_unique<TestWindow>();
-    m_window->form->show();
+    m_window->window->show();
 }
 
 void LookTest::groupBoxTitleOnFrame_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4", "GroupBox5"})
+    for (const char* name :
+         {"sportsBox", "oddsFormatBox", "betNowBox", "lastUpdatedBox", "accountBox"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 // The frame's top line runs through the title, and every control lies below the title.
 void LookTest::groupBoxTitleOnFrame() {
     QFETCH(QString, name);
-    const auto* box = m_window->form->findChild<QGroupBox*>(name);
+    const auto* box = m_window->window->findChild<QGroupBox*>(name);
     QVERIFY(box);
     QStyleOptionGroupBox option;
     option.initFrom(box);
@@ -55,8 +56,8 @@ void LookTest::groupBoxTitleOnFrame() {
 
 void LookTest::speedButtonFrame_data() {
     QTest::addColumn<bool>("down");
-    QTest::newRow("SpeedButton1") << true;  // Soccer, down at start
-    QTest::newRow("SpeedButton2") << false; // Basketball, at rest
+    QTest::newRow("soccerButton") << true;      // Soccer, down at start
+    QTest::newRow("basketballButton") << false; // Basketball, at rest
 }
 
 // Down: a sunken 1-pixel frame, shadow top and left, highlight bottom and right. At rest: no
@@ -83,7 +84,7 @@ void LookTest::speedButtonFrame() {
 }
 
 void LookTest::optionCircle() {
-    const QWidget* option = m_window->control("RadioButton1");
+    const QWidget* option = m_window->control("americanOption");
     QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option), 13);
     QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option),
              13);

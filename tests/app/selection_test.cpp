@@ -1,5 +1,8 @@
 #include "app_test_support.h"
 
+#include "app/control_layout.h"
+#include "odds/sports.h"
+
 #include "platform/string_grid.h"
 #include "platform/sys_io.h"
 
@@ -41,9 +44,9 @@ private:
     sys_io::ScopedFault m_fault;
 };
 
-QStringList rows(const TForm1& form) {
+QStringList rows(const MainWindow& window) {
     QStringList lines;
-    const StringGrid& grid = form.grid();
+    const StringGrid& grid = window.board().grid();
     for (int row = 0; row < grid.rowCount(); ++row) {
         QStringList cells;
         for (int col = 0; col < grid.colCount(); ++col)
@@ -53,9 +56,9 @@ QStringList rows(const TForm1& form) {
     return lines;
 }
 
-QString codes(const TForm1& form) {
-    return QString::fromStdString(form.selection().CompetitionId + ' ' +
-                                  form.selection().SportType);
+QString codes(const MainWindow& window) {
+    return QString::fromStdString(std::string{window.board().sport().competitionId} + " " +
+                                  std::string{window.board().sport().sportCode});
 }
 
 void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
@@ -74,23 +77,23 @@ void SelectionTest::startWithoutOdds() {
     TestWindow window{nullptr};
     // The error came during creation, before anything showed the window.
     QCOMPARE(window.output.shown, std::vector<std::string>{"error: File not found."});
-    QVERIFY(!window.form->isVisible());
-    window.form->show();
-    QVERIFY(window.form->isVisible());
-    QCOMPARE(rows(*window.form), QStringList({"|||||", "|||||"}));
-    QCOMPARE(window.form->grid().fixedRows(), 1);
-    QCOMPARE(window.form->labelCaption(), std::string{});
-    QVERIFY(window.control<QToolButton>("SpeedButton1")->isChecked());
-    QVERIFY(window.control<QRadioButton>("RadioButton1")->isChecked());
-    QCOMPARE(codes(*window.form), QStringLiteral("SOC FB"));
+    QVERIFY(!window.window->isVisible());
+    window.window->show();
+    QVERIFY(window.window->isVisible());
+    QCOMPARE(rows(*window.window), QStringList({"|||||", "|||||"}));
+    QCOMPARE(window.window->board().grid().fixedRows(), 1);
+    QCOMPARE(window.window->board().stampCaption(), std::string{});
+    QVERIFY(window.control<QToolButton>("soccerButton")->isChecked());
+    QVERIFY(window.control<QRadioButton>("americanOption")->isChecked());
+    QCOMPARE(codes(*window.window), QStringLiteral("SOC FB"));
 }
 
 void SelectionTest::startWithOdds() {
     TestWindow window;
     QVERIFY(window.output.shown.empty());
-    QCOMPARE(rows(*window.form), SoccerAmerican);
-    QCOMPARE(window.form->labelCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
-    const auto* table = window.control<QTableView>("StringGrid1");
+    QCOMPARE(rows(*window.window), SoccerAmerican);
+    QCOMPARE(window.window->board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    const auto* table = window.control<QTableView>("oddsTable");
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Team 1"));
     QCOMPARE(table->model()->index(1, 5).data().toString(), QStringLiteral("Whites"));
@@ -100,26 +103,29 @@ void SelectionTest::startWithOdds() {
 void SelectionTest::sportButtons_data() {
     QTest::addColumn<QString>("codes");
     QTest::addColumn<int>("rowCount");
-    QTest::newRow("SpeedButton10") << "CFL AF" << 1;
-    QTest::newRow("SpeedButton1") << "SOC FB" << 3;
-    QTest::newRow("SpeedButton2") << "WNBA BK" << 2;
-    QTest::newRow("SpeedButton3") << "MLB BB" << 1;
-    QTest::newRow("SpeedButton7") << "TN TN" << 1;
-    QTest::newRow("SpeedButton9") << "GF GF" << 1;
+    // The fixture holds two Soccer matches and one Basketball match.
+    for (const Sport& sport : sports())
+        QTest::newRow(sport.word.data())
+            << QString::fromStdString(std::string{sport.competitionId} + ' ' +
+                                      std::string{sport.sportCode})
+            << (sport.word == "soccer"       ? 3
+                : sport.word == "basketball" ? 2
+                                             : 1);
 }
 
 void SelectionTest::sportButtons() {
     QFETCH(QString, codes);
     QFETCH(int, rowCount);
     TestWindow window;
-    auto* button = window.control<QToolButton>(QTest::currentDataTag());
+    auto* button = window.control<QToolButton>(
+        qPrintable(sportButtonName(*findSport(QTest::currentDataTag()))));
     const RebuildCounter rebuilds;
     click(button);
     QCOMPARE(rebuilds.count(), 1);
-    QCOMPARE(::codes(*window.form), codes);
+    QCOMPARE(::codes(*window.window), codes);
     QVERIFY(button->isChecked());
-    QCOMPARE(window.form->grid().rowCount(), rowCount);
-    QCOMPARE(window.form->grid().fixedRows(), rowCount > 1 ? 1 : 0);
+    QCOMPARE(window.window->board().grid().rowCount(), rowCount);
+    QCOMPARE(window.window->board().grid().fixedRows(), rowCount > 1 ? 1 : 0);
     QVERIFY(window.output.shown.empty());
 }
 
@@ -128,10 +134,10 @@ void SelectionTest::mouseOnSportButtons_data() {
     QTest::addColumn<long>("rebuilds");
     QTest::addColumn<QString>("down");
     QTest::newRow("click on the down button rebuilds again")
-        << "click down" << 1L << "SpeedButton1";
-    QTest::newRow("release outside is no click") << "release outside" << 0L << "SpeedButton1";
-    QTest::newRow("right button is no click") << "right click" << 0L << "SpeedButton1";
-    QTest::newRow("double click is two clicks") << "double click" << 2L << "SpeedButton2";
+        << "click down" << 1L << "soccerButton";
+    QTest::newRow("release outside is no click") << "release outside" << 0L << "soccerButton";
+    QTest::newRow("right button is no click") << "right click" << 0L << "soccerButton";
+    QTest::newRow("double click is two clicks") << "double click" << 2L << "basketballButton";
 }
 
 void SelectionTest::mouseOnSportButtons() {
@@ -139,8 +145,8 @@ void SelectionTest::mouseOnSportButtons() {
     QFETCH(long, rebuilds);
     QFETCH(QString, down);
     TestWindow window;
-    auto* soccer = window.control<QToolButton>("SpeedButton1");
-    auto* basketball = window.control<QToolButton>("SpeedButton2");
+    auto* soccer = window.control<QToolButton>("soccerButton");
+    auto* basketball = window.control<QToolButton>("basketballButton");
     const QPoint centre = basketball->rect().center();
     const RebuildCounter counter;
     if (gesture == "click down") {
@@ -158,18 +164,18 @@ void SelectionTest::mouseOnSportButtons() {
     }
     QCOMPARE(counter.count(), rebuilds);
     QVERIFY(window.control<QToolButton>(qPrintable(down))->isChecked());
-    QCOMPARE(soccer->isChecked(), down == "SpeedButton1");
-    QCOMPARE(codes(*window.form), down == "SpeedButton1" ? "SOC FB" : "WNBA BK");
+    QCOMPARE(soccer->isChecked(), down == "soccerButton");
+    QCOMPARE(codes(*window.window), down == "soccerButton" ? "SOC FB" : "WNBA BK");
 }
 
 void SelectionTest::options_data() {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<long>("rebuilds");
     QTest::addColumn<QString>("odds1");
-    QTest::newRow("decimals") << QStringList{"RadioButton2"} << 1L << "1.7";
+    QTest::newRow("decimals") << QStringList{"decimalOption"} << 1L << "1.7";
     QTest::newRow("decimals then american")
-        << QStringList{"RadioButton2", "RadioButton1"} << 2L << "-150";
-    QTest::newRow("selected option clicked again") << QStringList{"RadioButton1"} << 0L << "-150";
+        << QStringList{"decimalOption", "americanOption"} << 2L << "-150";
+    QTest::newRow("selected option clicked again") << QStringList{"americanOption"} << 0L << "-150";
 }
 
 void SelectionTest::options() {
@@ -181,18 +187,18 @@ void SelectionTest::options() {
     for (const QString& name : clicks)
         click(window.control(qPrintable(name)));
     QCOMPARE(counter.count(), rebuilds);
-    QCOMPARE(QString::fromStdString(std::string{window.form->grid().cell(2, 1)}), odds1);
-    QCOMPARE(codes(*window.form), QStringLiteral("SOC FB"));
+    QCOMPARE(QString::fromStdString(std::string{window.window->board().grid().cell(2, 1)}), odds1);
+    QCOMPARE(codes(*window.window), QStringLiteral("SOC FB"));
     QVERIFY(window.output.shown.empty());
 }
 
 void SelectionTest::arrowKeysSelectAndTabStopsAtSelected() {
     TestWindow window;
-    window.form->show();
-    QApplication::setActiveWindow(window.form.get());
-    auto* american = window.control<QRadioButton>("RadioButton1");
-    auto* decimals = window.control<QRadioButton>("RadioButton2");
-    auto* table = window.control("StringGrid1");
+    window.window->show();
+    QApplication::setActiveWindow(window.window.get());
+    auto* american = window.control<QRadioButton>("americanOption");
+    auto* decimals = window.control<QRadioButton>("decimalOption");
+    auto* table = window.control("oddsTable");
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), american);
@@ -208,38 +214,38 @@ void SelectionTest::arrowKeysSelectAndTabStopsAtSelected() {
 
 void SelectionTest::errorLeavesNewChoice() {
     TestWindow window;
-    click(window.control("SpeedButton2"));
+    click(window.control("basketballButton"));
     // Basketball's "150" has no sign: the rebuild stops in decimal odds.
-    click(window.control("RadioButton2"));
+    click(window.control("decimalOption"));
     QCOMPARE(window.output.shown,
              std::vector<std::string>{"error: '' is not a valid integer value."});
-    QVERIFY(window.control<QRadioButton>("RadioButton2")->isChecked());
-    QVERIFY(!window.control<QRadioButton>("RadioButton1")->isChecked());
+    QVERIFY(window.control<QRadioButton>("decimalOption")->isChecked());
+    QVERIFY(!window.control<QRadioButton>("americanOption")->isChecked());
 
     window.removeOdds();
-    click(window.control("SpeedButton3"));
+    click(window.control("baseballButton"));
     QCOMPARE(window.output.shown.back(), std::string{"error: File not found."});
-    QVERIFY(window.control<QToolButton>("SpeedButton3")->isChecked());
-    QVERIFY(!window.control<QToolButton>("SpeedButton2")->isChecked());
-    QCOMPARE(codes(*window.form), QStringLiteral("MLB BB"));
+    QVERIFY(window.control<QToolButton>("baseballButton")->isChecked());
+    QVERIFY(!window.control<QToolButton>("basketballButton")->isChecked());
+    QCOMPARE(codes(*window.window), QStringLiteral("MLB BB"));
 }
 
 void SelectionTest::columnWidthsSurviveRebuilds() {
     TestWindow window;
-    auto* table = window.control<QTableView>("StringGrid1");
+    auto* table = window.control<QTableView>("oddsTable");
     table->horizontalHeader()->resizeSection(1, 77);
-    click(window.control("SpeedButton9"));
-    click(window.control("SpeedButton1"));
+    click(window.control("golfButton"));
+    click(window.control("soccerButton"));
     QCOMPARE(table->columnWidth(1), 77);
     QCOMPARE(table->columnWidth(0), 110);
 }
 
 void SelectionTest::viewToldOncePerRebuild() {
     TestWindow window;
-    auto* model = window.control<QTableView>("StringGrid1")->model();
+    auto* model = window.control<QTableView>("oddsTable")->model();
     const QSignalSpy changed{model, &QAbstractItemModel::dataChanged};
     const QSignalSpy reset{model, &QAbstractItemModel::modelReset};
-    click(window.control("SpeedButton1"));
+    click(window.control("soccerButton"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(reset.count(), 0);
 }

@@ -155,11 +155,11 @@ void UpdateTest::panelShownWhileDownloading() {
     });
 
     TestWindow window{OddsFixture, server.url(FeedPath)};
-    window.form->show();
-    QWidget* panel = window.control("Panel1");
+    window.window->show();
+    QWidget* panel = window.control("updatingPanel");
     PanelWatcher watcher{record};
     panel->installEventFilter(&watcher);
-    QWidget* update = window.control("SpeedButton8");
+    QWidget* update = window.control("updateButton");
     QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
 
     const std::lock_guard lock{mutex};
@@ -168,8 +168,8 @@ void UpdateTest::panelShownWhileDownloading() {
     QCOMPARE(events, expected);
     QVERIFY(!panel->isVisible());
     QCOMPARE(window.output.shown, std::vector<std::string>{});
-    QCOMPARE(window.form->labelCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
-    QCOMPARE(window.form->grid().rowCount(), 2);
+    QCOMPARE(window.window->board().stampCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
+    QCOMPARE(window.window->board().grid().rowCount(), 2);
 }
 
 QTEST_MAIN(UpdateTest)

@@ -12,17 +12,9 @@ struct MessageCase {
 };
 
 const MessageCase messageCases[] = {
-    {2, "File not found"},
-    {3, "Invalid filename"},
-    {4, "Too many open files"},
-    {5, "File access denied"},
-    {100, "Read beyond end of file"},
-    {101, "Disk full"},
-    {106, "Invalid numeric input"},
-    {32, "I/O error 32"},
-    {0, "I/O error 0"},
-    {1, "I/O error 1"},
-    {103, "I/O error 103"},
+    {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
+    {5, "File access denied"}, {101, "Disk full"},      {32, "I/O error 32"},
+    {0, "I/O error 0"},        {1, "I/O error 1"},      {103, "I/O error 103"},
     {1784, "I/O error 1784"},
 };
 

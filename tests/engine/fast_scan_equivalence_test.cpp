@@ -2,6 +2,7 @@
 // lines outside the competition checked for the opener only) must give exactly what the
 // straightforward rebuild gives, on realistic feeds and on hostile bytes.
 #include "feed_generator.h"
+#include "odds/sports.h"
 #include "plain_rebuild.h"
 #include "platform/errors.h"
 #include "tests/support/temp_dir.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,6 @@ using test_support::TempDir;
 
 namespace {
 
-const Selection Sports[] = {{"CFL", "AF"}, {"SOC", "FB"}, {"WNBA", "BK"},
-                            {"MLB", "BB"}, {"TN", "TN"},  {"GF", "GF"}};
 const OddsFormat Formats[] = {OddsFormat::American, OddsFormat::Decimals};
 
 // What a rebuild leaves behind: the grid's shape and cells, the caption, and its error.
@@ -30,13 +30,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-// Runs one rebuild on a fresh engine and grid and records what it left.
+// Runs one rebuild on a fresh engine and grid and records what it left. Both sides call the
+// rebuild itself rather than go through an odds board, whose grid carries over between rebuilds.
 template <typename Rebuild> Outcome outcome(Rebuild rebuild) {
-    TRegExpr engine;
+    PatternEngine patterns;
     StringGrid grid{6, 3, 1};
     Outcome result;
     try {
-        rebuild(engine, grid, result.caption);
+        rebuild(patterns, grid, result.caption);
     } catch (const ConvertError& error) {
         result.error = error.what();
     }
@@ -48,21 +49,24 @@ template <typename Rebuild> Outcome outcome(Rebuild rebuild) {
     return result;
 }
 
-void expectSameRebuilds(const std::string& bytes, const std::string& what) {
+void expectSameRebuilds(const std::string& bytes, const std::string& what,
+                        std::span<const Sport> sportsToTry = sports()) {
     TempDir dir;
     const std::string path = dir.write("odds.xml", bytes);
-    for (const Selection& selection : Sports) {
+    for (const Sport& sport : sportsToTry) {
         for (const OddsFormat format : Formats) {
-            const auto real = outcome([&](TRegExpr& engine, StringGrid& grid, std::string& label) {
-                TextFile file;
-                file.assign(path);
-                rebuildOddsTable({engine, file, selection, format, ',', grid, label});
-            });
-            const auto plain = outcome([&](TRegExpr& engine, StringGrid& grid, std::string& label) {
-                TextFile unused;
-                plainRebuild(bytes, {engine, unused, selection, format, ',', grid, label});
-            });
-            ASSERT_EQ(real, plain) << what << ", " << selection.CompetitionId
+            const auto real =
+                outcome([&](PatternEngine& patterns, StringGrid& grid, std::string& caption) {
+                    TextFile file;
+                    file.setPath(path);
+                    rebuildOddsTable({patterns, file, sport, format, ',', grid, caption});
+                });
+            const auto plain =
+                outcome([&](PatternEngine& patterns, StringGrid& grid, std::string& caption) {
+                    TextFile unused;
+                    plainRebuild(bytes, {patterns, unused, sport, format, ',', grid, caption});
+                });
+            ASSERT_EQ(real, plain) << what << ", " << sport.word
                                    << (format == OddsFormat::American ? " American" : " Decimals");
         }
     }
@@ -200,6 +204,25 @@ class FastScanHostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(FastScanHostile, GivesWhatThePlainRebuildGives) {
     expectSameRebuilds(GetParam().bytes, GetParam().name);
+}
+
+// Codes that the rebuild cannot search as plain text, because pattern syntax in them means
+// something to the engine. Each word says what its codes hold.
+const Sport PatternCodes[] = {
+    {"", "dot_matches_any_letter", "S.C", "FB"},
+    {"", "plus_repeats", "SO+C", "F+B"},
+    {"", "class_of_letters", "S[OX]C", "F[AB]"},
+    {"", "escaped_letter", "\\x53OC", "FB"},
+    {"", "digit_class_matching_nothing", "S\\dC", "FB"},
+    {"", "star_after_letter", "SOCX*", "FB*"},
+    {"", "empty_codes", "", ""},
+};
+
+TEST(FastScanEquivalence, CodesWithPatternSyntaxGiveWhatThePlainRebuildGives) {
+    for (const HostileCase& hostile : HostileCases)
+        expectSameRebuilds(hostile.bytes, hostile.name, PatternCodes);
+    expectSameRebuilds(generateFeed({40'000, 4, "12-12-2026 21:30:05 GMT"}), "generated feed",
+                       PatternCodes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastScanHostile, ::testing::ValuesIn(HostileCases),

@@ -19,8 +19,7 @@ TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
     const std::string feed = generateFeed({300'000, 7, "03-04-2027 08:15:00 GMT"});
     RebuildHarness decimals;
     decimals.writeFeed(feed);
-    decimals.format = OddsFormat::Decimals;
-    decimals.rebuild();
+    decimals.board.setOddsFormat(OddsFormat::Decimals);
     RebuildHarness american;
     american.writeFeed(feed);
     american.rebuild();
@@ -28,7 +27,7 @@ TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
     std::ostringstream discard;
     const FeedSummary summary = writeFeed(discard, {300'000, 7, "03-04-2027 08:15:00 GMT"});
     ASSERT_GT(summary.soccerMatches, 50u);
-    EXPECT_EQ(decimals.label, "03-04-2027\r\n08:15:00 GMT");
+    EXPECT_EQ(decimals.caption(), "03-04-2027\r\n08:15:00 GMT");
     const auto rows = decimals.dataRows();
     ASSERT_EQ(rows.size(), summary.soccerMatches);
     const auto shownRows = american.dataRows();
@@ -44,7 +43,7 @@ TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
     }
 }
 
-TEST(FeedGenerator, EverySportHasMatchesAndSoccerAboutASeventh) {
+TEST(FeedGenerator, SizeLineEndsAndSoccerShareFollowTheOptions) {
     const std::string feed = generateFeed({1'000'000, 3, "12-12-2026 21:30:05 GMT"});
     std::ostringstream discard;
     const FeedSummary summary = writeFeed(discard, {1'000'000, 3, "12-12-2026 21:30:05 GMT"});
@@ -54,17 +53,26 @@ TEST(FeedGenerator, EverySportHasMatchesAndSoccerAboutASeventh) {
     EXPECT_NEAR(static_cast<double>(summary.soccerMatches) / summary.matches, 1.0 / 7, 0.01);
     EXPECT_GT(occurrences(feed, "<line name="), 3 * summary.matches);
     EXPECT_EQ(occurrences(feed, "\n"), occurrences(feed, "\r\n"));
+}
 
+// The generator takes its codes from the program's own sports, so every button finds matches.
+class GeneratedFeedSport : public testing::TestWithParam<Sport> {};
+
+TEST_P(GeneratedFeedSport, RebuildsIntoFilledRows) {
+    static const std::string feed = generateFeed({1'000'000, 3, "12-12-2026 21:30:05 GMT"});
     RebuildHarness h;
     h.writeFeed(feed);
-    for (const Selection& sport :
-         {Selection{"CFL", "AF"}, Selection{"WNBA", "BK"}, Selection{"MLB", "BB"},
-          Selection{"TN", "TN"}, Selection{"GF", "GF"}, Selection{"SOC", "FB"}}) {
-        h.selection = sport;
-        h.rebuild();
-        EXPECT_GT(h.grid.rowCount(), 1) << sport.CompetitionId;
-    }
+    h.board.selectSport(GetParam());
+    const auto rows = h.dataRows();
+    ASSERT_FALSE(rows.empty());
+    // Not every sport has a draw, so its column may stay empty.
+    for (const Row& row : rows)
+        for (const size_t col : {0u, 1u, 2u, 4u, 5u})
+            EXPECT_FALSE(row[col].empty()) << testing::PrintToString(row);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sports, GeneratedFeedSport, testing::ValuesIn(sports()),
+                         [](const auto& info) { return std::string(info.param.word); });
 
 TEST(FeedGenerator, SeedDecidesTheFeed) {
     const FeedOptions options{50'000, 11, "12-12-2026 21:30:05 GMT"};

@@ -1,5 +1,5 @@
 #include "odds/general_format.h"
-#include "odds/get_odds.h"
+#include "odds/odds_cell.h"
 
 #include <gtest/gtest.h>
 

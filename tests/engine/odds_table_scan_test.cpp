@@ -182,8 +182,8 @@ TEST_P(Scanner, RowsFromFeed) {
     h.rebuild();
     EXPECT_EQ(h.dataRows(), GetParam().rows);
     EXPECT_EQ(h.row(0), (Row{"Date", "Team 1", "Stake", "Draw", "Stake", "Team 2"}));
-    EXPECT_EQ(h.grid.fixedRows(), GetParam().rows.empty() ? 0 : 1);
-    EXPECT_FALSE(h.oddsFile.isOpen());
+    EXPECT_EQ(h.grid().fixedRows(), GetParam().rows.empty() ? 0 : 1);
+    EXPECT_FALSE(h.oddsXmlOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, Scanner, testing::ValuesIn(scanCases),

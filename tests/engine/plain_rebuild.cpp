@@ -37,25 +37,25 @@ public:
     explicit PlainScanner(const OddsTableRebuild& rebuild) : m_rebuild{rebuild} {}
 
     void scan(std::string line) {
-        const Selection& selection = m_rebuild.selection;
-        if (found("<Competition id=\"" + selection.CompetitionId + "\" sprtyp=\"" +
-                      selection.SportType,
+        const Sport& sport = m_rebuild.sport;
+        if (found("<Competition id=\"" + std::string(sport.competitionId) + "\" sprtyp=\"" +
+                      std::string(sport.sportCode),
                   line)) {
-            inCompetition = true;
+            m_inCompetition = true;
             if (found("compno=\"+[\\d*]+\"", line)) {
-                cut(line, 1, engine().matchPos() + 7);
+                cut(line, 1, engine().matchPosition() + 7);
                 cut(line, length(line) - 1, 2);
             }
         }
         if (found("</Competition>", line))
-            inCompetition = false;
-        if (!inCompetition)
+            m_inCompetition = false;
+        if (!m_inCompetition)
             return;
         if (found("<Match", line))
-            inMatch = true;
+            m_inMatch = true;
         if (found("</Match>", line))
-            inMatch = false;
-        if (!inMatch)
+            m_inMatch = false;
+        if (!m_inMatch)
             return;
         if (found("<Name", line))
             nameLine(line);
@@ -65,10 +65,10 @@ public:
             grid().setCell(0, currentRow(), line);
         }
         if (found("<Bet type=\"SM\"", line))
-            inBet = true;
+            m_inBet = true;
         if (found("</Bet>", line))
-            inBet = false;
-        if (!inBet)
+            m_inBet = false;
+        if (!m_inBet)
             return;
         if (found("<line name=\"oddsdraw\">", line))
             grid().setCell(3, currentRow(), odds(line));
@@ -79,13 +79,13 @@ public:
     }
 
 private:
-    TRegExpr& engine() { return m_rebuild.RegExp; }
+    PatternEngine& engine() { return m_rebuild.patterns; }
     StringGrid& grid() { return m_rebuild.grid; }
     int currentRow() { return grid().rowCount() - 2; }
 
     bool found(const std::string& pattern, const std::string& line) {
-        engine().setExpression(pattern);
-        return engine().exec(line);
+        engine().setPattern(pattern);
+        return engine().find(line);
     }
 
     void nameLine(std::string& line) {
@@ -93,7 +93,7 @@ private:
         cut(line, length(line) - 6, 7);
         if (!found("\\x20+v+\\x20", line))
             return;
-        const long long p = engine().matchPos();
+        const long long p = engine().matchPosition();
         std::string team1 = line;
         cut(team1, p, length(team1) - p + 3);
         std::string team2 = line;
@@ -104,13 +104,13 @@ private:
     }
 
     std::string odds(const std::string& line) {
-        return GetOdds(engine(), line, m_rebuild.format, m_rebuild.decimalSeparator);
+        return oddsCell(engine(), line, m_rebuild.format, m_rebuild.decimalSeparator);
     }
 
     const OddsTableRebuild& m_rebuild;
-    bool inCompetition = false;
-    bool inMatch = false;
-    bool inBet = false;
+    bool m_inCompetition = false;
+    bool m_inMatch = false;
+    bool m_inBet = false;
 };
 
 } // namespace
@@ -129,7 +129,7 @@ void plainRebuild(std::string_view fileBytes, const OddsTableRebuild& rebuild) {
     const auto lineAt = [&lines](size_t index) {
         return index < lines.size() ? lines[index] : std::string{};
     };
-    rebuild.labelCaption = stampCaption(lineAt(1));
+    rebuild.stampCaption = stampCaption(lineAt(1));
     PlainScanner scanner{rebuild};
     for (size_t index = 2; index < lines.size(); ++index)
         if (!lines[index].empty())

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "odds/odds_table.h"
+#include "odds/odds_board.h"
 #include "tests/support/temp_dir.h"
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One table row: date, team 1, odds 1, draw, odds 2, team 2.
@@ -14,19 +15,22 @@ using Row = std::array<std::string, 6>;
 std::string feedText(const std::vector<std::string>& body,
                      const std::string& stamp = "<!--12-12-2026 21:30:05 GMT-->");
 
-// Everything a rebuild reads and fills, with odds.xml in a temporary folder.
+// The sport with this command-line word; throws for an unknown word, so a typo fails the test.
+const Sport& sportNamed(std::string_view word);
+
+// An odds board on odds.xml in a temporary folder, with '.' as the decimal separator whatever
+// the locale says. The board owns the selection, the table and the caption.
 struct RebuildHarness {
     test_support::TempDir dir;
-    TRegExpr engine;
-    TextFile oddsFile;
-    StringGrid grid{6, 3, 1};
-    std::string label;
-    Selection selection{"SOC", "FB"};
-    OddsFormat format = OddsFormat::American;
+    OddsBoard board{dir.path()};
 
     RebuildHarness();
     void writeFeed(const std::string& text) const;
-    void rebuild();
+    void rebuild() { board.rebuild(); }
+    const StringGrid& grid() const { return board.grid(); }
+    const std::string& caption() const { return board.stampCaption(); }
+    // Whether the board still holds odds.xml open, as a rebuild stopped by an error leaves it.
+    bool oddsXmlOpen() const;
     // Rows 1 to rowCount - 1 as they show.
     std::vector<Row> dataRows() const;
     Row row(int index) const;

@@ -27,8 +27,8 @@ std::vector<std::string> readAll(TextFile& file) {
 
 std::vector<std::string> readAll(const std::string& path) {
     TextFile file;
-    file.assign(path);
-    file.reset();
+    file.setPath(path);
+    file.openForReading();
     return readAll(file);
 }
 
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases(
 TEST(TextFile, ReadingAtEndGivesEmptyLinesWithoutError) {
     TempDir dir;
     TextFile file;
-    file.assign(dir.write("f", "only\n"));
-    file.reset();
+    file.setPath(dir.write("f", "only\n"));
+    file.openForReading();
     EXPECT_EQ(file.readLine(), "only");
     EXPECT_TRUE(file.eof());
     EXPECT_EQ(file.readLine(), "");
@@ -121,12 +121,12 @@ TEST(TextFile, ReadingAtEndGivesEmptyLinesWithoutError) {
     EXPECT_TRUE(file.eof());
 }
 
-TEST(TextFile, WrittenLinesEndInCrLfAndRewriteTruncates) {
+TEST(TextFile, WrittenLinesEndInCrLfAndOpenForWritingTruncates) {
     TempDir dir;
     dir.write("out", std::string(1000, 'o'));
     TextFile file;
-    file.assign(dir.file("out"));
-    file.rewrite();
+    file.setPath(dir.file("out"));
+    file.openForWriting();
     file.writeLine("first");
     file.writeLine("");
     file.writeLine("a\0b"s);
@@ -139,16 +139,16 @@ TEST(TextFile, ReopeningClosesFirstAndStartsAgain) {
     const std::string path = dir.write("f", "one\ntwo\n");
     sys_io::ScopedFault closes{{sys_io::Operation::Close, path, 1'000'000, EIO}};
     TextFile file;
-    file.assign(path);
-    file.reset();
+    file.setPath(path);
+    file.openForReading();
     EXPECT_EQ(file.readLine(), "one");
-    file.reset();
+    file.openForReading();
     EXPECT_EQ(closes.matched(), 1);
     EXPECT_EQ(file.readLine(), "one");
-    file.rewrite();
+    file.openForWriting();
     EXPECT_EQ(closes.matched(), 2);
     file.writeLine("new");
-    file.reset();
+    file.openForReading();
     EXPECT_EQ(closes.matched(), 3);
     EXPECT_EQ(readAll(file), std::vector<std::string>{"new"});
 }
@@ -156,9 +156,9 @@ TEST(TextFile, ReopeningClosesFirstAndStartsAgain) {
 TEST(TextFile, MissingFileIsFileNotFound) {
     TempDir dir;
     TextFile file;
-    file.assign(dir.file("absent.xml"));
+    file.setPath(dir.file("absent.xml"));
     try {
-        file.reset();
+        file.openForReading();
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(e.code(), 2);
@@ -195,11 +195,11 @@ class TextFileFaults : public testing::TestWithParam<FaultCase> {};
 // Reading a line or writing and closing the file; the error may come from any call on the way.
 void useFile(TextFile& file, bool writing) {
     if (writing) {
-        file.rewrite();
+        file.openForWriting();
         file.writeLine("line");
         file.close();
     } else {
-        file.reset();
+        file.openForReading();
         file.readLine();
     }
 }
@@ -210,7 +210,7 @@ TEST_P(TextFileFaults, SystemErrorBecomesFileError) {
     const std::string path = dir.write("f", "line\n");
     sys_io::ScopedFault fault{{c.operation, path, 0, c.error}};
     TextFile file;
-    file.assign(path);
+    file.setPath(path);
     try {
         useFile(file, c.writing);
         FAIL() << "no error";
@@ -232,11 +232,11 @@ TEST(TextFile, ReadErrorLeavesFileOpenUntilNextOpen) {
     const std::string path = dir.write("f", "line\n");
     sys_io::ScopedFault fault{{sys_io::Operation::Read, path, 0, EIO}};
     TextFile file;
-    file.assign(path);
-    file.reset();
+    file.setPath(path);
+    file.openForReading();
     EXPECT_THROW(file.readLine(), FileError);
     EXPECT_TRUE(file.isOpen());
-    file.reset();
+    file.openForReading();
     EXPECT_EQ(file.readLine(), "line");
 }
 

@@ -18,11 +18,11 @@ using namespace std::string_literals;
 
 std::string copied(const TempDir& dir, const std::string& bytes, bool verbatim) {
     TextFile in;
-    in.assign(dir.write("in", bytes));
-    in.reset();
+    in.setPath(dir.write("in", bytes));
+    in.openForReading();
     TextFile out;
-    out.assign(dir.file("out"));
-    out.rewrite();
+    out.setPath(dir.file("out"));
+    out.openForWriting();
     while (!in.eof()) {
         const std::string_view lines = verbatim ? in.readVerbatimLines() : std::string_view{};
         if (!lines.empty())

@@ -2,7 +2,9 @@
 
 #include "platform/errors.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace feed_test {
 
@@ -25,6 +27,26 @@ template <typename Action> std::string fileErrorOf(Action&& action) {
         return error.what();
     }
     return "(no file error)";
+}
+
+// How many descriptors this process holds on the file at `path`, or on any file in the folder
+// when `path` ends with '/'. Read from /proc, so Linux only.
+inline int openDescriptors(const std::string& path) {
+    // The links name resolved paths, and the temporary folder may sit behind a symbolic link.
+    std::error_code error;
+    const bool folder = path.ends_with('/');
+    std::string wanted = std::filesystem::weakly_canonical(path, error).string();
+    if (error)
+        wanted = path;
+    if (folder && !wanted.ends_with('/'))
+        wanted += '/';
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && (folder ? target.starts_with(wanted) : target == wanted))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace feed_test

@@ -1,4 +1,5 @@
 #include "feed/update.h"
+#include "odds/odds_board.h"
 
 #include "feed_test_helpers.h"
 #include "platform/sys_io.h"
@@ -27,11 +28,9 @@ constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
 const std::string OldOdds = "<?xml version=\"1.0\"?>\r\n<stamp>old</stamp>\r\n";
 const std::string Wait = "Please wait at least 2 min between updates";
 
-// Records what the Update asks of the window, and the odds.xml that START finds.
+// Records what the Update asks of the window.
 class FakeWindow : public UpdateWindow {
 public:
-    explicit FakeWindow(std::string oddsPath) : m_oddsPath{std::move(oddsPath)} {}
-
     void showPanel() override { m_calls.push_back("show panel"); }
     bool processPendingEvents() override {
         m_calls.push_back("events");
@@ -39,33 +38,30 @@ public:
     }
     void hidePanel() override { m_calls.push_back("hide panel"); }
     void showWaitMessage(const std::string& text) override { m_calls.push_back("wait: " + text); }
-    void clickStart() override {
-        m_calls.push_back("START");
-        m_oddsAtStart = readFile(m_oddsPath);
-    }
 
     std::vector<std::string> m_calls;
-    std::string m_oddsAtStart;
     bool m_closedByEvent{};
-
-private:
-    std::string m_oddsPath;
 };
 
-const std::vector<std::string> Installed{"show panel", "events", "hide panel", "START"};
+// "rebuild" stands for the Update telling its caller to rebuild the table.
+const std::vector<std::string> Installed{"show panel", "events", "hide panel", "rebuild"};
 const std::vector<std::string> Refused{"show panel", "events", "hide panel", "wait: " + Wait,
-                                       "START"};
+                                       "rebuild"};
 const std::vector<std::string> Failed{"show panel", "events", "hide panel"};
 
 class UpdateTest : public testing::Test {
 protected:
     UpdateTest() {
         writeFile(m_oddsPath, OldOdds);
-        m_odds.assign(m_oddsPath);
+        m_odds.setPath(m_oddsPath);
     }
 
+    // Records a rebuild in the window's calls, with the odds.xml it would read.
     void update(const std::string& url) {
-        runUpdate({url, m_dir.path(), m_odds, m_temp, {2s, 300ms}}, m_window);
+        if (runUpdate({url, m_dir.path(), m_odds, {2s, 300ms}}, m_window)) {
+            m_window.m_calls.push_back("rebuild");
+            m_oddsAtRebuild = readFile(m_oddsPath);
+        }
     }
     void update() { update(m_server.url(FeedPath)); }
 
@@ -73,13 +69,13 @@ protected:
         m_server.handle(FeedPath, test_support::answer(200, body));
     }
 
-    // After an Update that stopped with an error: odds.xml as it was, START not clicked,
+    // After an Update that stopped with an error: odds.xml as it was, no rebuild asked for,
     // nothing half-written left behind, and the files released.
     void expectUntouchedAfterError() {
         EXPECT_EQ(m_window.m_calls, Failed);
         EXPECT_EQ(readFile(m_oddsPath), OldOdds);
         EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
-        EXPECT_FALSE(m_temp.isOpen());
+        EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
     }
 
     test_support::LoopbackHttpServer m_server;
@@ -87,8 +83,8 @@ protected:
     const std::string m_oddsPath = m_dir.file("odds.xml");
     const std::string m_tempPath = m_dir.file("temp");
     TextFile m_odds;
-    TextFile m_temp;
-    FakeWindow m_window{m_oddsPath};
+    FakeWindow m_window;
+    std::string m_oddsAtRebuild;
 };
 
 // A feed of exactly 501 blocks of 128 bytes, the smallest one installed.
@@ -114,13 +110,13 @@ const InstallCase installCases[] = {
 
 class InstallTest : public UpdateTest, public testing::WithParamInterface<InstallCase> {};
 
-TEST_P(InstallTest, InstallsTheFeedByTheLineRulesThenClicksStart) {
+TEST_P(InstallTest, InstallsTheFeedByTheLineRulesThenAsksForARebuild) {
     serve(GetParam().body);
 
     update();
 
     EXPECT_EQ(m_window.m_calls, Installed);
-    EXPECT_EQ(m_window.m_oddsAtStart, GetParam().installed);
+    EXPECT_EQ(m_oddsAtRebuild, GetParam().installed);
     EXPECT_EQ(readFile(m_oddsPath), GetParam().installed);
     EXPECT_FALSE(fileExists(m_tempPath));
     EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
@@ -149,7 +145,7 @@ TEST_P(RefuseTest, ShowsTheWaitMessageAndKeepsTheOldOdds) {
     update();
 
     EXPECT_EQ(m_window.m_calls, Refused);
-    EXPECT_EQ(m_window.m_oddsAtStart, OldOdds);
+    EXPECT_EQ(m_oddsAtRebuild, OldOdds);
     EXPECT_FALSE(fileExists(m_tempPath));
 }
 
@@ -166,8 +162,8 @@ TEST_F(UpdateTest, FollowsARedirectToTheFeed) {
     EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
 }
 
-TEST_F(UpdateTest, ClosesOddsFileLeftOpenByAFailedRebuild) {
-    m_odds.reset();
+TEST_F(UpdateTest, ClosesOddsXmlLeftOpenByAFailedRebuild) {
+    m_odds.openForReading();
     serve(SmallestFeed);
 
     update();
@@ -189,7 +185,7 @@ TEST_F(UpdateTest, WindowClosedWhilePaintingEndsTheUpdateBeforeTheDownload) {
 
 class UnreachableTest : public UpdateTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(UnreachableTest, EndsWithFileNotFoundEvenWithALeftoverTempFile) {
+TEST_P(UnreachableTest, EndsWithFileNotFoundEvenWithALeftoverDownload) {
     const bool leftover = GetParam();
     if (leftover)
         writeFile(m_tempPath, SmallestFeed);
@@ -288,5 +284,63 @@ TEST_P(CopyFaultTest, KeepsTheOldOddsAndReleasesEveryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest, testing::ValuesIn(copyFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The board runs the Update and rebuilds from what it leaves, unless the window went away.
+class BoardUpdateTest : public UpdateTest {
+protected:
+    void updateBoard(const std::string& url) { m_board.update(url, m_window, {2s, 300ms}); }
+    void updateBoard() { updateBoard(m_server.url(FeedPath)); }
+
+    // Before its first rebuild the board shows no caption; every rebuild gives it a line break.
+    bool rebuilt() const { return !m_board.stampCaption().empty(); }
+
+    OddsBoard m_board{m_dir.path()};
+};
+
+// A Soccer feed just large enough to be installed.
+const std::string SoccerFeed = "<?xml version=\"1.0\"?>\r\n<!--13-12-2026 08:00:00 GMT-->\r\n"
+                               "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"1\">\r\n<Match>\r\n"
+                               "      <Name>Alpha v Beta</Name>\r\n</Match>\r\n</Competition>\r\n" +
+                               lines(520, 126);
+
+TEST_F(BoardUpdateTest, InstalledFeedShowsInTheTable) {
+    serve(SoccerFeed);
+
+    updateBoard();
+
+    EXPECT_EQ(m_window.m_calls, (std::vector<std::string>{"show panel", "events", "hide panel"}));
+    EXPECT_EQ(m_board.stampCaption(), "13-12-2026\r\n08:00:00 GMT");
+    ASSERT_EQ(m_board.grid().rowCount(), 2);
+    EXPECT_EQ(m_board.grid().cell(1, 1), "Alpha");
+    EXPECT_EQ(m_board.grid().cell(5, 1), "Beta");
+}
+
+TEST_F(BoardUpdateTest, RefusedAnswerStillRebuildsFromTheOldOdds) {
+    serve("too small");
+
+    updateBoard();
+
+    EXPECT_EQ(m_window.m_calls.back(), "wait: " + Wait);
+    EXPECT_TRUE(rebuilt());
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+}
+
+TEST_F(BoardUpdateTest, WindowClosedWhilePaintingLeavesTheTableUnbuilt) {
+    serve(SoccerFeed);
+    m_window.m_closedByEvent = true;
+
+    updateBoard();
+
+    EXPECT_FALSE(rebuilt());
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(BoardUpdateTest, FailedUpdateReachesTheCallerWithoutARebuild) {
+    EXPECT_EQ(fileErrorOf([&] { updateBoard(test_support::refusedUrl(FeedPath)); }),
+              "File not found");
+    EXPECT_EQ(m_window.m_calls, Failed);
+    EXPECT_FALSE(rebuilt());
+    EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
+}
 
 } // namespace

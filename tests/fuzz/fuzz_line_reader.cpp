@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(bytes);
 
     TextFile reader;
-    reader.assign(file.path());
-    reader.reset();
+    reader.setPath(file.path());
+    reader.openForReading();
     std::string lines;
     while (!reader.eof()) {
         lines += reader.readLine();

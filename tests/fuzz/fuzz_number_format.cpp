@@ -1,7 +1,7 @@
 // Any 32-bit American value: its decimal odds, read back, must be the exact value (v >= 0) or
 // the exact value rounded half up to two significant digits (v < 0).
 #include "fuzz_input.h"
-#include "odds/get_odds.h"
+#include "odds/odds_cell.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,18 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = asText(data, size);
     temp.write(bytes);
 
-    TextFile TempFile;
-    TempFile.assign(temp.path());
-    TempFile.reset();
-    TextFile OddsFile;
-    OddsFile.assign(temp.dir() + "odds.xml");
-    installFeed(TempFile, OddsFile);
-    TempFile.close();
+    TextFile download;
+    download.setPath(temp.path());
+    download.openForReading();
+    TextFile odds;
+    odds.setPath(temp.dir() + "odds.xml");
+    installFeed(download, odds);
+    download.close();
 
-    std::ifstream installed(OddsFile.path(), std::ios::binary);
+    std::ifstream installed(odds.path(), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(installed),
                               std::istreambuf_iterator<char>()};
-    if (content != referenceLines(bytes) || std::filesystem::exists(OddsFile.path() + ".new"))
+    if (content != referenceLines(bytes) || std::filesystem::exists(odds.path() + ".new"))
         std::abort();
     return 0;
 }

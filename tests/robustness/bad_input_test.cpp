@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-// Odds files and an ExeDir that no Update would produce: the rebuild and the Update must
+// Odds files and a feed folder that no Update would produce: the rebuild and the Update must
 // report a file error or show what the lines say, and never lose the odds.
 namespace robustness {
 namespace {
@@ -114,7 +114,6 @@ TEST(OddsContent, DirectoryInPlaceOfOddsIsAnAccessDeniedForRebuildAndUpdate) {
     EXPECT_EQ(fileErrorOf([&] { desk.update(); }), "File access denied");
     EXPECT_EQ(desk.table(), before);
     EXPECT_TRUE(std::filesystem::is_directory(desk.m_oddsPath));
-    EXPECT_EQ(desk.m_starts, 0);
     EXPECT_FALSE(fileExists(desk.m_stagingPath));
 }
 
@@ -125,7 +124,7 @@ struct ReadOnlyCase {
     int error;
 };
 
-// A read-only ExeDir refuses to erase, create or rename any file in it.
+// A read-only feed folder refuses to erase, create or rename any file in it.
 const ReadOnlyCase readOnlyCases[] = {
     {"erasing_a_leftover_temp", sys_io::Operation::Unlink, "temp", EROFS},
     {"creating_temp_on_a_read_only_disk", sys_io::Operation::Open, "temp", EROFS},
@@ -136,9 +135,9 @@ const ReadOnlyCase readOnlyCases[] = {
     {"replacing_odds", sys_io::Operation::Rename, "odds.xml", EROFS},
 };
 
-class ReadOnlyExeDirTest : public testing::TestWithParam<ReadOnlyCase> {};
+class ReadOnlyFeedFolderTest : public testing::TestWithParam<ReadOnlyCase> {};
 
-TEST_P(ReadOnlyExeDirTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable) {
+TEST_P(ReadOnlyFeedFolderTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable) {
     const ReadOnlyCase& readOnly = GetParam();
     OddsDesk desk;
     desk.serve(NewFeed);
@@ -150,7 +149,6 @@ TEST_P(ReadOnlyExeDirTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable) {
         EXPECT_EQ(fault.injected(), 1);
     }
     EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
-    EXPECT_EQ(desk.m_starts, 0);
     EXPECT_EQ(desk.table(), before);
     EXPECT_FALSE(fileExists(desk.m_stagingPath));
     EXPECT_EQ(desk.openFiles(), 0);
@@ -159,7 +157,7 @@ TEST_P(ReadOnlyExeDirTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable) {
     EXPECT_EQ(desk.table(), tableOf(NewFeed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, ReadOnlyExeDirTest, testing::ValuesIn(readOnlyCases),
+INSTANTIATE_TEST_SUITE_P(Refusals, ReadOnlyFeedFolderTest, testing::ValuesIn(readOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,8 +9,8 @@
 #include <climits>
 #include <functional>
 
-// Each file operation that the rebuild, the Update and the download make in ExeDir is failed in
-// turn, once or from then on, and the program must report it and stay usable.
+// Each file operation that the rebuild, the Update and the download make in the feed folder is
+// failed in turn, once or from then on, and the program must report it and stay usable.
 namespace robustness {
 namespace {
 
@@ -39,8 +39,8 @@ long countOperations(const std::string& dir, const std::function<void()>& action
     return counter.matched();
 }
 
-// Runs `action` with the operation of that index in ExeDir failing. A download may take a few
-// writes fewer than when counted, so the fault may not strike; the action must then succeed.
+// Runs `action` with the operation of that index in the feed folder failing. A download may take a
+// few writes fewer than when counted, so the fault may not strike; the action must then succeed.
 void expectFailure(const OddsDesk& desk, long index, bool persistent,
                    const std::function<void()>& action) {
     const Error& error = errorFor(index, persistent);
@@ -50,11 +50,11 @@ void expectFailure(const OddsDesk& desk, long index, bool persistent,
     EXPECT_EQ(shown, fault.injected() > 0 ? error.message : NoFileError);
 }
 
-// After any fault: no file of ExeDir held open but odds.xml left open by a rebuild that
-// stopped, and the next rebuild and the next Update both work.
+// After any fault: no file of the feed folder held open but odds.xml, once, left open by a
+// rebuild that stopped; and the next rebuild and the next Update both work.
 void expectUsableAgain(OddsDesk& desk) {
-    EXPECT_EQ(desk.openFiles(), desk.m_odds.isOpen() ? 1 : 0);
-    EXPECT_FALSE(desk.m_temp.isOpen());
+    EXPECT_LE(desk.openFiles("odds.xml"), 1);
+    EXPECT_EQ(desk.openFiles(), desk.openFiles("odds.xml"));
     const std::string odds = readFile(desk.m_oddsPath);
     ASSERT_TRUE(odds == OldFeed || odds == NewFeed) << "odds.xml mixed or cut: " << odds.size();
 
@@ -110,8 +110,9 @@ TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
         desk.serve(NewFeed);
         const TableView before = desk.table();
         expectFailure(desk, index, GetParam(), [&] { desk.update(); });
-        // START is not clicked after an error, so the table still shows the old odds.
-        if (desk.m_starts == 0) {
+        // The board rebuilds only once the Update has installed the feed and erased the
+        // download; an error before that leaves the old odds showing, even over a new odds.xml.
+        if (fileExists(desk.m_tempPath) || readFile(desk.m_oddsPath) != NewFeed) {
             EXPECT_EQ(desk.table(), before);
         }
         // Only a failing erase can leave the staging file, and that needs a second fault.

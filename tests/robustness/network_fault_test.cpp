@@ -87,7 +87,6 @@ TEST_P(NetworkFaultTest, InstallsTheWholeFeedOrChangesNothing) {
     EXPECT_EQ(error, GetParam().installs ? NoFileError : "File not found");
     EXPECT_EQ(readFile(desk.m_oddsPath), expected);
     EXPECT_EQ(desk.table(), tableOf(expected));
-    EXPECT_EQ(desk.m_starts, GetParam().installs ? 1 : 0);
     EXPECT_FALSE(fileExists(desk.m_tempPath));
     EXPECT_EQ(desk.openFiles(), 0);
 }

@@ -1,5 +1,7 @@
 #include "tests/robustness/odds_desk.h"
 
+#include "tests/feed/feed_test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -43,7 +45,7 @@ TableView tableOf(const std::string& feed) {
     const std::size_t stamp = feed.find("<!--") + 4;
     const std::string stampText = feed.substr(stamp, feed.find("-->") - stamp);
     TableView view;
-    view.label = stampText.substr(0, 10) + "\r\n" + stampText.substr(11);
+    view.caption = stampText.substr(0, 10) + "\r\n" + stampText.substr(11);
     const std::size_t end = feed.find("</Competition>");
     for (std::size_t at = feed.find("<Name>"); at < end; at = feed.find("<Name>", at + 1)) {
         const std::string n = feed.substr(at + 10, feed.find(' ', at) - at - 10);
@@ -53,7 +55,7 @@ TableView tableOf(const std::string& feed) {
 }
 
 void PrintTo(const TableView& view, std::ostream* out) {
-    *out << view.rows.size() << " rows, label " << testing::PrintToString(view.label);
+    *out << view.rows.size() << " rows, caption " << testing::PrintToString(view.caption);
     for (const auto& row : view.rows)
         *out << "\n  " << testing::PrintToString(row);
 }
@@ -76,21 +78,8 @@ ScratchDir::~ScratchDir() {
 
 OddsDesk::OddsDesk(const std::string& odds, Storage storage) : m_dir{storage} {
     test_support::writeFile(m_oddsPath, odds);
-    m_odds.assign(m_oddsPath);
+    m_board.setDecimalSeparator('.');
     rebuild();
-}
-
-void OddsDesk::clickStart() {
-    ++m_starts;
-    rebuild();
-}
-
-void OddsDesk::rebuild() {
-    rebuildOddsTable({m_regExp, m_odds, m_selection, OddsFormat::American, '.', m_grid, m_label});
-}
-
-void OddsDesk::update(const std::string& url) {
-    runUpdate({url, m_dir.path(), m_odds, m_temp, m_timeouts}, *this);
 }
 
 void OddsDesk::serve(const std::string& body) {
@@ -99,25 +88,23 @@ void OddsDesk::serve(const std::string& body) {
 
 TableView OddsDesk::table() const {
     TableView view;
-    view.label = m_label;
-    for (int row = 1; row < m_grid.rowCount(); ++row) {
+    view.caption = m_board.stampCaption();
+    const StringGrid& grid = m_board.grid();
+    for (int row = 1; row < grid.rowCount(); ++row) {
         std::array<std::string, 6> cells;
         for (int col = 0; col < 6; ++col)
-            cells[static_cast<std::size_t>(col)] = m_grid.cell(col, row);
+            cells[static_cast<std::size_t>(col)] = grid.cell(col, row);
         view.rows.push_back(cells);
     }
     return view;
 }
 
 int OddsDesk::openFiles() const {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.starts_with(m_dir.path()))
-            ++count;
-    }
-    return count;
+    return feed_test::openDescriptors(m_dir.path());
+}
+
+int OddsDesk::openFiles(const std::string& name) const {
+    return feed_test::openDescriptors(m_dir.file(name));
 }
 
 namespace {

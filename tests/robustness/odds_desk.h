@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feed/update.h"
-#include "odds/odds_table.h"
+#include "odds/odds_board.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,7 +27,7 @@ extern const std::string NewFeed;
 // What the window shows: the data rows of the table and the last-updated caption.
 struct TableView {
     std::vector<std::array<std::string, 6>> rows;
-    std::string label;
+    std::string caption;
     bool operator==(const TableView&) const = default;
 };
 
@@ -57,8 +57,8 @@ private:
     std::string m_path;
 };
 
-// An ExeDir with odds.xml, the window's table and pattern engine, and a loopback feed server:
-// everything an Update and a rebuild work on. START rebuilds the table, as the window's does.
+// A feed folder with odds.xml, the odds board that shows it, and a loopback feed server:
+// everything an Update and a rebuild work on. The desk is the window the board's Update talks to.
 class OddsDesk : public UpdateWindow {
 public:
     // Writes odds.xml and fills the table from it, as start-up does.
@@ -68,30 +68,24 @@ public:
     bool processPendingEvents() override { return true; }
     void hidePanel() override {}
     void showWaitMessage(const std::string& text) override { m_waitMessages.push_back(text); }
-    void clickStart() override;
 
-    void rebuild();
-    void update(const std::string& url);
+    void rebuild() { m_board.rebuild(); }
+    void update(const std::string& url) { m_board.update(url, *this, m_timeouts); }
     void update() { update(m_server.url(FeedPath)); }
     void serve(const std::string& body);
     TableView table() const;
-    // Descriptors this process holds on files of ExeDir.
+    // Descriptors this process holds on files of the feed folder, or on one file of it.
     int openFiles() const;
+    int openFiles(const std::string& name) const;
 
     test_support::LoopbackHttpServer m_server;
     ScratchDir m_dir;
     const std::string m_oddsPath = m_dir.file("odds.xml");
     const std::string m_tempPath = m_dir.file("temp");
     const std::string m_stagingPath = m_dir.file("odds.xml.new");
-    TextFile m_odds;
-    TextFile m_temp;
-    TRegExpr m_regExp;
-    StringGrid m_grid{6, 3, 1};
-    std::string m_label;
-    Selection m_selection{"SOC", "FB"};
+    OddsBoard m_board{m_dir.path()};
     // Short enough that a broken answer ends a test in about a second.
     DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500}};
-    int m_starts{};
     std::vector<std::string> m_waitMessages;
 };
 

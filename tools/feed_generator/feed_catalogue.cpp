@@ -1,6 +1,11 @@
 #include "feed_catalogue.h"
 
+#include "odds/sports.h"
+
 #include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace feedgen {
 namespace {
@@ -42,15 +47,39 @@ constexpr std::array<Names, 6> hockeyTeams{"Toronto Maple Leafs", "Montreal Cana
                                            "Boston Bruins",       "Detroit Red Wings",
                                            "Vancouver Canucks",   "Edmonton Oilers"};
 
-constexpr std::array<Sport, 7> allSports{{
-    {"SOC", "FB", true, soccerLeagues, soccerTeams},
-    {"CFL", "AF", false, footballLeagues, footballTeams},
-    {"WNBA", "BK", false, basketballLeagues, basketballTeams},
-    {"MLB", "BB", false, baseballLeagues, baseballTeams},
-    {"TN", "TN", false, tennisLeagues, tennisPlayers},
-    {"GF", "GF", true, golfLeagues, golfers},
-    {"NHL", "HK", true, hockeyLeagues, hockeyTeams},
+// The matches of each sport the program offers, by its command-line word, Soccer first.
+struct OfferedSport {
+    std::string_view word;
+    bool hasDraw;
+    std::span<const Names> leagues;
+    std::span<const Names> teams;
+};
+
+constexpr std::array<OfferedSport, 6> offeredSports{{
+    {"soccer", true, soccerLeagues, soccerTeams},
+    {"football", false, footballLeagues, footballTeams},
+    {"basketball", false, basketballLeagues, basketballTeams},
+    {"baseball", false, baseballLeagues, baseballTeams},
+    {"tennis", false, tennisLeagues, tennisPlayers},
+    {"golf", true, golfLeagues, golfers},
 }};
+
+// A competition in the feed that no button selects.
+constexpr Sport hockey{"NHL", "HK", true, hockeyLeagues, hockeyTeams};
+
+// The codes come from the program's own table of sports, so the feeds follow it.
+std::vector<Sport> catalogue() {
+    std::vector<Sport> all;
+    for (const OfferedSport& offered : offeredSports) {
+        const ::Sport* sport = findSport(offered.word);
+        if (!sport)
+            throw std::logic_error("no sport " + std::string(offered.word));
+        all.push_back({sport->competitionId, sport->sportCode, offered.hasDraw, offered.leagues,
+                       offered.teams});
+    }
+    all.push_back(hockey);
+    return all;
+}
 
 // -16 gives 7.25 and -80 gives 2.25, both ties; -8 gives 13.5; -1 gives the exponent form.
 constexpr std::array<int, 14> awkward{-8,   -16,   -80, -2000, -105, 105, -1,
@@ -59,7 +88,8 @@ constexpr std::array<int, 14> awkward{-8,   -16,   -80, -2000, -105, 105, -1,
 } // namespace
 
 std::span<const Sport> sports() {
-    return allSports;
+    static const std::vector<Sport> all = catalogue();
+    return all;
 }
 
 std::span<const int> awkwardOdds() {

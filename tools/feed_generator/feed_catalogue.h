@@ -8,13 +8,13 @@ namespace feedgen {
 // One sport as the feed names it, with the teams and leagues its matches draw from.
 struct Sport {
     std::string_view id;
-    std::string_view sportType;
+    std::string_view sportCode;
     bool hasDraw;
     std::span<const std::string_view> leagues;
     std::span<const std::string_view> teams;
 };
 
-// The six selectable sports, Soccer first, then one the program does not offer.
+// Every sport the program offers, Soccer first, then one it does not.
 std::span<const Sport> sports();
 
 // American odds whose decimal form needs rounding, ties included, or is an edge.

@@ -29,7 +29,7 @@ public:
 
     void competition(const Sport& sport, std::uint32_t matches) {
         m_line.str({});
-        m_line << "  <Competition id=\"" << sport.id << "\" sprtyp=\"" << sport.sportType
+        m_line << "  <Competition id=\"" << sport.id << "\" sprtyp=\"" << sport.sportCode
                << "\" compno=\"" << 1000 + pick(9000) << "\" name=\"" << pickFrom(sport.leagues)
                << "\">";
         line(m_line.str());

@@ -1,7 +1,7 @@
 // A line as an odds line: the odds text must be the runs of "+", "," and "-" with the digits
 // after them; American cells are that text; Decimals either converts one integer or refuses.
 #include "fuzz_input.h"
-#include "odds/get_odds.h"
+#include "odds/odds_cell.h"
 #include "platform/errors.h"
 
 #include <cstdlib>
@@ -29,15 +29,15 @@ std::string referenceOddsText(std::string_view line) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static TRegExpr RegExp;
+    static PatternEngine patterns;
     const std::string_view line = asText(data, size);
     const std::string expected = referenceOddsText(line);
 
-    if (GetOdds(RegExp, line, OddsFormat::American, '.') != expected)
+    if (oddsCell(patterns, line, OddsFormat::American, '.') != expected)
         std::abort();
     std::string decimal;
     try {
-        decimal = GetOdds(RegExp, line, OddsFormat::Decimals, ',');
+        decimal = oddsCell(patterns, line, OddsFormat::Decimals, ',');
     } catch (const ConvertError& error) {
         if (error.what() != "'" + expected + "' is not a valid integer value")
             std::abort();

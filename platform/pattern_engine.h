@@ -8,12 +8,12 @@
 // The program's one pattern engine: set a pattern, find its leftmost match in a subject, read
 // where it is, continue after it. Case-sensitive, greedy, `\d` is an ASCII digit. A subject is
 // seen only up to its first NUL; positions count from its first character.
-class TRegExpr {
+class PatternEngine {
 public:
-    TRegExpr();
-    ~TRegExpr();
-    TRegExpr(const TRegExpr&) = delete;
-    TRegExpr& operator=(const TRegExpr&) = delete;
+    PatternEngine();
+    ~PatternEngine();
+    PatternEngine(const PatternEngine&) = delete;
+    PatternEngine& operator=(const PatternEngine&) = delete;
 
 private:
     struct Compiled;
@@ -21,7 +21,7 @@ private:
 public:
     // A pattern compiled by this engine, valid for the engine's life.
     class Pattern {
-        friend class TRegExpr;
+        friend class PatternEngine;
         explicit Pattern(const Compiled* compiled) : m_compiled{compiled} {}
         const Compiled* m_compiled;
     };
@@ -29,21 +29,20 @@ public:
     // Each distinct pattern is compiled once and kept for the life of the engine, so setting
     // the same few patterns line after line costs a lookup, not a compilation.
     Pattern compile(std::string_view pattern);
-    void setExpression(std::string_view pattern) { setExpression(compile(pattern)); }
+    void setPattern(std::string_view pattern) { setPattern(compile(pattern)); }
     // Skips even the lookup, for a caller that sets the same patterns on every line.
-    void setExpression(Pattern pattern);
-    const std::string& expression() const;
+    void setPattern(Pattern pattern);
 
     // Searches `subject` from its start. The subject must outlive the following calls of
-    // execNext and match.
-    bool exec(std::string_view subject);
+    // findNext and match.
+    bool find(std::string_view subject);
     // Searches again from the character after the end of the previous match.
-    bool execNext();
+    bool findNext();
 
     // The last match: 1-based position of its first character, its length and its text.
-    long long matchPos() const { return static_cast<long long>(m_matchOffset) + 1; }
-    long long matchLen() const { return static_cast<long long>(m_matchLength); }
-    std::string_view match() const { return m_subject.substr(m_matchOffset, m_matchLength); }
+    long long matchPosition() const { return static_cast<long long>(m_matchOffset) + 1; }
+    long long matchLength() const { return static_cast<long long>(m_matchLength); }
+    std::string_view matchedText() const { return m_subject.substr(m_matchOffset, m_matchLength); }
 
 private:
     struct TextHash {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/regexpr.h"
+#include "platform/pattern_engine.h"
 
 #include <string>
 #include <string_view>
@@ -9,12 +9,12 @@ enum class OddsFormat { American, Decimals };
 
 // The signed numbers of an odds line, joined in line order: every match of "[+,-]+\d*".
 // Leaves that pattern set on the engine.
-std::string oddsText(TRegExpr& RegExp, std::string_view line);
+std::string oddsText(PatternEngine& patterns, std::string_view line);
 
 // An odds line's cell text: the odds text itself in American format, or the decimal odds it
 // stands for. Decimals throws ConvertError when the odds text is not one 32-bit integer.
-std::string GetOdds(TRegExpr& RegExp, std::string_view line, OddsFormat format,
-                    char decimalSeparator);
+std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
+                     char decimalSeparator);
 
 // Decimal odds of an American value, in the general number format.
 std::string decimalOdds(long long american, char decimalSeparator);

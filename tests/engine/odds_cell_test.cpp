@@ -1,4 +1,4 @@
-#include "odds/get_odds.h"
+#include "odds/odds_cell.h"
 #include "platform/errors.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +33,10 @@ const ExtractionCase extractionCases[] = {
 class OddsExtraction : public testing::TestWithParam<ExtractionCase> {};
 
 TEST_P(OddsExtraction, JoinsEverySignedRun) {
-    TRegExpr engine;
+    PatternEngine engine;
     EXPECT_EQ(oddsText(engine, oddsLine(GetParam().holds)), GetParam().oddsText);
-    EXPECT_EQ(GetOdds(engine, oddsLine(GetParam().holds), OddsFormat::American, '.'),
+    EXPECT_EQ(oddsCell(engine, oddsLine(GetParam().holds), OddsFormat::American, '.'),
               GetParam().oddsText);
-    EXPECT_EQ(engine.expression(), "[+,-]+\\d*");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OddsExtraction, testing::ValuesIn(extractionCases),
@@ -86,21 +85,21 @@ const ConversionCase conversionCases[] = {
 class OddsConversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(OddsConversion, AmericanKeepsTheText) {
-    TRegExpr engine;
-    EXPECT_EQ(GetOdds(engine, oddsLine(GetParam().oddsText), OddsFormat::American, '.'),
+    PatternEngine engine;
+    EXPECT_EQ(oddsCell(engine, oddsLine(GetParam().oddsText), OddsFormat::American, '.'),
               GetParam().oddsText);
 }
 
 TEST_P(OddsConversion, DecimalsConvertsOrRaises) {
     const ConversionCase& c = GetParam();
-    TRegExpr engine;
+    PatternEngine engine;
     const std::string line = oddsLine(c.oddsText);
     if (c.decimals) {
-        EXPECT_EQ(GetOdds(engine, line, OddsFormat::Decimals, '.'), c.decimals);
+        EXPECT_EQ(oddsCell(engine, line, OddsFormat::Decimals, '.'), c.decimals);
         return;
     }
     try {
-        GetOdds(engine, line, OddsFormat::Decimals, '.');
+        oddsCell(engine, line, OddsFormat::Decimals, '.');
         FAIL() << "no error";
     } catch (const ConvertError& e) {
         EXPECT_EQ(e.what(), "'"s + c.oddsText + "' is not a valid integer value");
@@ -111,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(Table, OddsConversion, testing::ValuesIn(conversionCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OddsConversion, EmptyOddsTextMessageBeginsWithTwoApostrophes) {
-    TRegExpr engine;
+    PatternEngine engine;
     EXPECT_THROW(
         {
             try {
-                GetOdds(engine, oddsLine("150"), OddsFormat::Decimals, '.');
+                oddsCell(engine, oddsLine("150"), OddsFormat::Decimals, '.');
             } catch (const ConvertError& e) {
                 EXPECT_STREQ(e.what(), "'' is not a valid integer value");
                 throw;
@@ -134,10 +133,10 @@ const SeparatorCase commaCases[] = {
 };
 
 TEST(OddsConversion, LocaleSeparatorOnlyInDecimals) {
-    TRegExpr engine;
+    PatternEngine engine;
     for (const auto& c : commaCases) {
-        EXPECT_EQ(GetOdds(engine, oddsLine(c.oddsText), OddsFormat::Decimals, ','), c.decimals);
-        EXPECT_EQ(GetOdds(engine, oddsLine(c.oddsText), OddsFormat::American, ','), c.oddsText);
+        EXPECT_EQ(oddsCell(engine, oddsLine(c.oddsText), OddsFormat::Decimals, ','), c.decimals);
+        EXPECT_EQ(oddsCell(engine, oddsLine(c.oddsText), OddsFormat::American, ','), c.oddsText);
     }
 }
 

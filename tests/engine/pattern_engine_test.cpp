@@ -1,4 +1,4 @@
-#include "platform/regexpr.h"
+#include "platform/pattern_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@ namespace {
 
 using Matches = std::vector<std::pair<long long, std::string>>;
 
-// Every match from exec and then execNext, as (1-based position, text).
-Matches allMatches(TRegExpr& engine, std::string_view pattern, std::string_view subject) {
-    engine.setExpression(pattern);
+// Every match from find and then findNext, as (1-based position, text).
+Matches allMatches(PatternEngine& engine, std::string_view pattern, std::string_view subject) {
+    engine.setPattern(pattern);
     Matches found;
-    for (bool hit = engine.exec(subject); hit; hit = engine.execNext()) {
-        EXPECT_EQ(engine.matchLen(), static_cast<long long>(engine.match().size()));
-        found.emplace_back(engine.matchPos(), std::string(engine.match()));
+    for (bool hit = engine.find(subject); hit; hit = engine.findNext()) {
+        EXPECT_EQ(engine.matchLength(), static_cast<long long>(engine.matchedText().size()));
+        found.emplace_back(engine.matchPosition(), std::string(engine.matchedText()));
     }
     return found;
 }
@@ -71,34 +71,33 @@ const SearchCase searchCases[] = {
     {"empty_subject", "a", "", {}},
 };
 
-class RegExprSearch : public testing::TestWithParam<SearchCase> {};
+class PatternSearch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(RegExprSearch, FindsEveryMatchInOrder) {
-    TRegExpr engine;
+TEST_P(PatternSearch, FindsEveryMatchInOrder) {
+    PatternEngine engine;
     EXPECT_EQ(allMatches(engine, GetParam().pattern, GetParam().subject), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Behaviour, RegExprSearch, testing::ValuesIn(searchCases),
+INSTANTIATE_TEST_SUITE_P(Behaviour, PatternSearch, testing::ValuesIn(searchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegExpr, NewPatternForgetsThePreviousMatch) {
-    TRegExpr engine;
+TEST(PatternEngine, NewPatternForgetsThePreviousMatch) {
+    PatternEngine engine;
     const std::string subject = "ab ab";
-    engine.setExpression("ab");
-    ASSERT_TRUE(engine.exec(subject));
-    engine.setExpression("b");
-    EXPECT_FALSE(engine.execNext());
-    EXPECT_EQ(engine.expression(), "b");
-    engine.setExpression("ab");
-    ASSERT_TRUE(engine.exec(subject));
-    EXPECT_TRUE(engine.execNext());
-    EXPECT_EQ(engine.matchPos(), 4);
-    EXPECT_FALSE(engine.execNext());
-    EXPECT_FALSE(engine.execNext());
+    engine.setPattern("ab");
+    ASSERT_TRUE(engine.find(subject));
+    engine.setPattern("b");
+    EXPECT_FALSE(engine.findNext());
+    engine.setPattern("ab");
+    ASSERT_TRUE(engine.find(subject));
+    EXPECT_TRUE(engine.findNext());
+    EXPECT_EQ(engine.matchPosition(), 4);
+    EXPECT_FALSE(engine.findNext());
+    EXPECT_FALSE(engine.findNext());
 }
 
-TEST(RegExpr, PatternsSwitchBackAndForthOnOneEngine) {
-    TRegExpr engine;
+TEST(PatternEngine, PatternsSwitchBackAndForthOnOneEngine) {
+    PatternEngine engine;
     const std::string line = "      <Name>Team A v Team B</Name>";
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(allMatches(engine, "<Name", line), (Matches{{7, "<Name"}}));
@@ -127,9 +126,9 @@ const std::string plainSubjects[] = {
     "a\0aa"s,
 };
 
-TEST(RegExpr, PlainTextSearchAgreesWithRegexSearch) {
-    TRegExpr plain;
-    TRegExpr regex;
+TEST(PatternEngine, PlainTextSearchAgreesWithRegexSearch) {
+    PatternEngine plain;
+    PatternEngine regex;
     for (const auto& [text, equivalent] : plainAndRegex)
         for (const std::string& subject : plainSubjects)
             EXPECT_EQ(allMatches(plain, text, subject), allMatches(regex, equivalent, subject))

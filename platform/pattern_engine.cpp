@@ -1,4 +1,4 @@
-#include "platform/regexpr.h"
+#include "platform/pattern_engine.h"
 
 #include "platform/errors.h"
 #include "platform/plain_text_finder.h"
@@ -8,26 +8,26 @@
 
 #include <cstring>
 
-struct TRegExpr::Compiled {
+struct PatternEngine::Compiled {
     std::string text;
     pcre2_code* code = nullptr; // null for plain text, which is searched directly
 
     ~Compiled() { pcre2_code_free(code); }
 };
 
-struct TRegExpr::MatchData {
+struct PatternEngine::MatchData {
     pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
     ~MatchData() { pcre2_match_data_free(data); }
 };
 
-TRegExpr::TRegExpr() : m_matchData{std::make_unique<MatchData>()} {
+PatternEngine::PatternEngine() : m_matchData{std::make_unique<MatchData>()} {
     if (!m_matchData->data)
         throw std::bad_alloc();
 }
 
-TRegExpr::~TRegExpr() = default;
+PatternEngine::~PatternEngine() = default;
 
-TRegExpr::Pattern TRegExpr::compile(std::string_view pattern) {
+PatternEngine::Pattern PatternEngine::compile(std::string_view pattern) {
     if (m_current && m_current->text == pattern)
         return Pattern{m_current};
     if (auto found = m_compiled.find(pattern); found != m_compiled.end())
@@ -53,19 +53,14 @@ TRegExpr::Pattern TRegExpr::compile(std::string_view pattern) {
     return Pattern{result};
 }
 
-void TRegExpr::setExpression(Pattern pattern) {
+void PatternEngine::setPattern(Pattern pattern) {
     if (pattern.m_compiled == m_current)
         return;
     m_matched = false;
     m_current = pattern.m_compiled;
 }
 
-const std::string& TRegExpr::expression() const {
-    static const std::string none;
-    return m_current ? m_current->text : none;
-}
-
-bool TRegExpr::exec(std::string_view subject) {
+bool PatternEngine::find(std::string_view subject) {
     if (!subject.data())
         subject = std::string_view("", 0);
     if (const void* nul = std::memchr(subject.data(), '\0', subject.size()))
@@ -74,7 +69,7 @@ bool TRegExpr::exec(std::string_view subject) {
     return searchFrom(0);
 }
 
-bool TRegExpr::execNext() {
+bool PatternEngine::findNext() {
     if (!m_matched)
         return false;
     // An empty match would find itself again; step over one character instead.
@@ -86,7 +81,7 @@ bool TRegExpr::execNext() {
     return searchFrom(from);
 }
 
-bool TRegExpr::searchFrom(size_t offset) {
+bool PatternEngine::searchFrom(size_t offset) {
     m_matched = false;
     if (!m_current)
         return false;

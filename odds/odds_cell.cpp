@@ -1,4 +1,4 @@
-#include "odds/get_odds.h"
+#include "odds/odds_cell.h"
 
 #include "odds/general_format.h"
 #include "platform/errors.h"
@@ -15,11 +15,11 @@ constexpr std::string_view OddsPattern = "[+,-]+\\d*";
 
 } // namespace
 
-std::string oddsText(TRegExpr& RegExp, std::string_view line) {
+std::string oddsText(PatternEngine& patterns, std::string_view line) {
     std::string text;
-    RegExp.setExpression(OddsPattern);
-    for (bool found = RegExp.exec(line); found; found = RegExp.execNext())
-        text += RegExp.match();
+    patterns.setPattern(OddsPattern);
+    for (bool found = patterns.find(line); found; found = patterns.findNext())
+        text += patterns.matchedText();
     return text;
 }
 
@@ -52,9 +52,9 @@ std::string decimalOdds(long long american, char decimalSeparator) {
     return formatGeneral(magnitude + 100, magnitude, 2, decimalSeparator);
 }
 
-std::string GetOdds(TRegExpr& RegExp, std::string_view line, OddsFormat format,
-                    char decimalSeparator) {
-    std::string text = oddsText(RegExp, line);
+std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
+                     char decimalSeparator) {
+    std::string text = oddsText(patterns, line);
     if (format == OddsFormat::American)
         return text;
     return decimalOdds(parseInteger(text), decimalSeparator);

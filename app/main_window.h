@@ -1,0 +1,79 @@
+#pragma once
+
+#include "odds/odds_board.h"
+
+#include <QWidget>
+#include <string>
+
+class ClickLabel;
+class OddsGrid;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QToolButton;
+class StampLabel;
+class UserOutput;
+
+// The main window: it builds the controls and hands each user event to the odds board, which
+// owns the state. An error ends the event in the error box; the table and the last-updated
+// label then show what the board holds.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and fills the table from odds.xml in `feedDir`; an error of that first
+    // rebuild is shown before the window.
+    MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl);
+    ~MainWindow() override;
+
+    const OddsBoard& board() const { return m_board; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private slots:
+    void selectSport(int sportIndex);
+    void setOddsFormat(OddsFormat format);
+    void openBetNowPage();
+    void updateFeed();
+    void openSignUpPage();
+    void openLogonPage();
+    void openMakerSite();
+
+private:
+    void setUpWindow();
+    void createControls();
+    void setUpControls();
+    void connectEvents();
+    // Runs a change of the board as one user event; the view then shows the board, also when
+    // the change stopped with an error.
+    template <typename Change> void changeBoard(Change&& change);
+    void showBoard();
+    void openUrl(const std::string& url);
+
+    UserOutput& m_output;
+    OddsBoard m_board;
+    const std::string m_feedUrl;
+    bool m_closed{};
+
+    ClickLabel* m_footerLink{};
+    OddsGrid* m_oddsTable{};
+    QGroupBox* m_sportsBox{};
+    QButtonGroup* m_sportButtons{};
+    QGroupBox* m_oddsFormatBox{};
+    QRadioButton* m_americanOption{};
+    QRadioButton* m_decimalOption{};
+    QGroupBox* m_betNowBox{};
+    QToolButton* m_betNowButton{};
+    QToolButton* m_moreBetsButton{};
+    QGroupBox* m_lastUpdatedBox{};
+    StampLabel* m_lastUpdatedLabel{};
+    QToolButton* m_updateButton{};
+    QLabel* m_updatingPanel{};
+    QGroupBox* m_accountBox{};
+    QToolButton* m_signUpButton{};
+    QToolButton* m_logonButton{};
+    QLabel* m_bonusNote{};
+};
