@@ -13,8 +13,6 @@ constexpr std::string_view OddsPattern = "[+,-]+\\d*";
     throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-} // namespace
-
 std::string oddsText(PatternEngine& patterns, std::string_view line) {
     std::string text;
     patterns.setPattern(OddsPattern);
@@ -23,6 +21,7 @@ std::string oddsText(PatternEngine& patterns, std::string_view line) {
     return text;
 }
 
+// An optional sign and one or more digits, as a 32-bit value.
 long long parseInteger(std::string_view text) {
     std::string_view digits = text;
     bool negative = false;
@@ -43,6 +42,8 @@ long long parseInteger(std::string_view text) {
     }
     return negative ? -value : value;
 }
+
+} // namespace
 
 std::string decimalOdds(long long american, char decimalSeparator) {
     // 1 + v/100 for v >= 0, written with 15 digits; 1 + 100/|v| for v < 0, with 2.

@@ -31,6 +31,7 @@ TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
     const auto rows = decimals.dataRows();
     ASSERT_EQ(rows.size(), summary.soccerMatches);
     const auto shownRows = american.dataRows();
+    PatternEngine patterns;
     ASSERT_EQ(shownRows.size(), rows.size());
     for (size_t index = 0; index < rows.size(); ++index) {
         const Row& row = rows[index];
@@ -38,7 +39,7 @@ TEST(FeedGenerator, SoccerRebuildsIntoOneFilledRowPerMatch) {
         for (const std::string& cell : row)
             EXPECT_FALSE(cell.empty()) << "row " << index + 1;
         for (size_t col = 2; col <= 4; ++col)
-            EXPECT_EQ(row[col], decimalOdds(parseInteger(shown[col]), '.'))
+            EXPECT_EQ(row[col], oddsCell(patterns, shown[col], OddsFormat::Decimals, '.'))
                 << "row " << index + 1 << " column " << col;
     }
 }

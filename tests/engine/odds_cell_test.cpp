@@ -34,7 +34,6 @@ class OddsExtraction : public testing::TestWithParam<ExtractionCase> {};
 
 TEST_P(OddsExtraction, JoinsEverySignedRun) {
     PatternEngine engine;
-    EXPECT_EQ(oddsText(engine, oddsLine(GetParam().holds)), GetParam().oddsText);
     EXPECT_EQ(oddsCell(engine, oddsLine(GetParam().holds), OddsFormat::American, '.'),
               GetParam().oddsText);
 }

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (decimal != decimalOdds(parseInteger(expected), ','))
+    if (decimal != decimalOdds(std::stoll(expected), ','))
         std::abort();
     return 0;
 }
