@@ -5,8 +5,8 @@
 
 #include <exception>
 
-// Runs a handler as the outermost handler of one user event: an error that ends it, and every
-// handler that clicked it, ends here in the error box and never reaches Qt's event dispatch.
+// Runs a handler as the outermost handler of one user event: an error ends it and every step
+// below it, then shows here in the error box and never reaches Qt's event dispatch.
 template <typename Handler> void runUserEvent(UserOutput& output, Handler&& handler) noexcept {
     try {
         handler();

@@ -43,10 +43,10 @@ TestWindow::TestWindow(const char* odds, const std::string& feedUrl) {
     setUpTestApplication();
     if (odds)
         writeOdds(odds);
-    window = std::make_unique<MainWindow>(output, exeDir(), feedUrl);
+    window = std::make_unique<MainWindow>(output, feedDir(), feedUrl);
 }
 
-std::string TestWindow::exeDir() const {
+std::string TestWindow::feedDir() const {
     return dir.path().toStdString() + '/';
 }
 

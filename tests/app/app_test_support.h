@@ -28,7 +28,7 @@ struct TestWindow {
     explicit TestWindow(const char* odds = OddsFixture,
                         const std::string& feedUrl = "http://127.0.0.1:9/unused");
 
-    std::string exeDir() const;
+    std::string feedDir() const;
     void writeOdds(const char* odds) const;
     void removeOdds() const;
     template <typename Control = QWidget> Control* control(const char* name) const {
