@@ -11,7 +11,7 @@ build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
     -DBRENLOW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
-    bench_window brenlow-bench-install brenlow-bench-download >/dev/null
+    bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table >/dev/null
 
 work=$(mktemp -d)
 server_pid=
@@ -31,8 +31,9 @@ cli=$build/app/brenlow-cli
 
 # --- feeds -----------------------------------------------------------------------------------
 echo "== generating feeds in $work"
-mkdir -p "$work/64" "$work/1" "$work/absent" "$work/tiny" "$work/install" "$work/cp" "$work/dl"
+mkdir -p "$work/64" "$work/256" "$work/1" "$work/absent" "$work/tiny" "$work/install" "$work/cp" "$work/dl"
 "$feedgen" --bytes $((64 << 20)) --seed 1 --out "$work/64/odds.xml"
+"$feedgen" --bytes $((256 << 20)) --seed 1 --out "$work/256/odds.xml"
 "$feedgen" --bytes $((1 << 20)) --seed 1 --out "$work/1/odds.xml"
 # 64 MiB with the selected sport (Soccer) left out: a larger feed less its Soccer competitions.
 "$feedgen" --bytes $((75 << 20)) --seed 2 --out "$work/absent-full.xml" >/dev/null
@@ -48,6 +49,7 @@ for feed in absent tiny; do
 done
 feed64=$work/64/odds.xml
 feed1=$work/1/odds.xml
+feed256=$work/256/odds.xml
 
 # --- helpers ---------------------------------------------------------------------------------
 # Milliseconds of wall time of one run of a command, its output discarded.
@@ -87,21 +89,23 @@ report() {
 grep_lines() { grep -c '<line name=' "$1" >"$work/grep-count"; }
 
 # --- 1 and 6: engine rebuild beside grep; linearity -----------------------------------------
+# Linearity compares 64 MiB with 256 MiB, both far beyond the processor's cache.
 echo "== 1, 6: engine rebuild (Google Benchmark) beside grep -c, $rounds rounds"
-rebuild64=() rebuild1=() grep64=()
+rebuild64=() rebuild256=() grep64=()
 for ((round = 0; round < rounds; round++)); do
     rebuild64+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed64")")
     for _ in 1 2 3; do grep64+=("$(elapsed_ms grep_lines "$feed64")"); done
-    rebuild1+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed1")")
+    rebuild256+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed256")")
 done
 r64=$(printf '%s\n' "${rebuild64[@]}" | median)
-r1=$(printf '%s\n' "${rebuild1[@]}" | median)
+r256=$(printf '%s\n' "${rebuild256[@]}" | median)
 g64=$(printf '%s\n' "${grep64[@]}" | median)
 size64=$(stat -c %s "$feed64")
-size1=$(stat -c %s "$feed1")
+size256=$(stat -c %s "$feed256")
 report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(ratio "$r64" "$g64")" 3
-report "6 rebuild 64 MiB / (size ratio x 1 MiB)" "$r64 ms / ($(awk -v n="$size64" -v m="$size1" 'BEGIN { printf "%.1f", n / m }') x $r1 ms)" \
-    "$(awk -v a="$r64" -v b="$r1" -v n="$size64" -v m="$size1" 'BEGIN { print a / (b * n / m) }')" 1.3
+report "6 rebuild 256 MiB / (size ratio x 64 MiB)" "$r256 ms / ($(awk -v n="$size256" -v m="$size64" 'BEGIN { printf "%.2f", n / m }') x $r64 ms)" \
+    "$(awk -v a="$r256" -v b="$r64" -v n="$size256" -v m="$size64" 'BEGIN { print a / (b * n / m) }')" 1.1
+rm -rf "$work/256"
 
 # --- 2: the whole program --------------------------------------------------------------------
 echo "== 2: brenlow-cli --dir beside grep -c, $rounds rounds"
@@ -126,6 +130,49 @@ mt=$(printf '%s\n' "${rss_tiny[@]}" | median)
 report "3 peak RSS, MiB above the 1 KiB feed's" "$mb KiB - $mt KiB" \
     "$(awk -v a="$mb" -v b="$mt" 'BEGIN { print (a - b) / 1024 }')" 4
 
+# --- 3b, 3c: memory of the table and of huge lines --------------------------------------------
+# Peak RSS of one rebuild (brenlow-bench-table), less that of the 1 KiB feed.
+table_peak() { "$build/bench/brenlow-bench-table" "$1"; }
+read -r _ _ base_rss < <(table_peak "$work/tiny")
+match_lines() { # COUNT: a Soccer competition of COUNT matches, every line as the scanner cuts it
+    awk -v n="$1" 'BEGIN {
+        print "<?xml version=\"1.0\"?>"; print "<Odds stamp=\"12-12-2026 21:30:05 GMT\">"
+        print "<Competition id=\"SOC\" sprtyp=\"FB\">"
+        for (i = 0; i < n; i++) {
+            print "<Match>"; printf "      <Name>Home %d v Away %d</Name>\n", i, i
+            print "      <Date>12-12-2026 21:30</Date>"; print "<Bet type=\"SM\">"
+            print "<line name=\"odds1\">+150</line>"; print "<line name=\"oddsdraw\">+220</line>"
+            print "<line name=\"odds2\">-110</line>"; print "</Bet>"; print "</Match>"
+        }
+        print "</Competition>" }'
+}
+echo "== 3b: peak RSS of a rebuild with 1,000,000 rows, against the cells' text + 48 bytes a row"
+mkdir -p "$work/rows"
+match_lines 1000000 >"$work/rows/odds.xml"
+read -r rows text rss < <(table_peak "$work/rows")
+report "3b table RSS above baseline / (text + 48 B x rows)" "$rss KiB - $base_rss KiB, $rows rows, $text B" \
+    "$(awk -v r="$rss" -v b="$base_rss" -v t="$text" -v n="$rows" 'BEGIN { print (r - b) * 1024 / (t + 48 * n) }')" 1
+rm -rf "$work/rows"
+
+big_mb=${BIG_LINE_MB:-500}
+echo "== 3c: peak RSS with one line of $big_mb MB, against the line"
+# The huge line in each of its places: outside the competition, as a team name, as the stamp.
+big_text() { head -c $((big_mb * 1000000 / $1)) /dev/zero | tr '\0' "$2"; }
+mkdir -p "$work/big"
+for place in outside team stamp; do
+    case $place in
+    outside) { match_lines 0 | head -2; big_text 1 o; echo; match_lines 3 | tail -n +3; } ;;
+    team) { match_lines 1 | head -4; printf '      <Name>'; big_text 2 a; printf ' v '; big_text 2 b
+            echo '</Name>'; match_lines 1 | tail -n +6; } ;;
+    stamp) { echo '<?xml version="1.0"?>'; big_text 1 s; echo; match_lines 3 | tail -n +3; } ;;
+    esac >"$work/big/odds.xml"
+    line=$(wc -L <"$work/big/odds.xml")
+    read -r _ _ rss < <(table_peak "$work/big")
+    report "3c $place line: RSS above baseline / line" "$rss KiB - $base_rss KiB, $line B" \
+        "$(awk -v r="$rss" -v b="$base_rss" -v l="$line" 'BEGIN { print (r - b) * 1024 / l }')" 1.25
+done
+rm -rf "$work/big"
+
 # --- 4: Update -------------------------------------------------------------------------------
 echo "== 4: installFeed beside cp (and beside cp with the copy synced to disk), $rounds rounds"
 install=() copy=() copysync=()
@@ -140,7 +187,7 @@ mi=$(printf '%s\n' "${install[@]}" | median)
 mc=$(printf '%s\n' "${copy[@]}" | median)
 ms=$(printf '%s\n' "${copysync[@]}" | median)
 report "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(ratio "$mi" "$mc")" 3
-report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(ratio "$mi" "$ms")" 3
+report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(ratio "$mi" "$ms")" 1.2
 
 echo "== 4: download from 127.0.0.1 beside curl -s -o, $rounds rounds"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -185,14 +185,18 @@ void resetTable(StringGrid& grid) {
 } // namespace
 
 std::string stampCaption(std::string_view stampLine) {
+    // The parts are cut as views, so a long stamp line is copied once, into the caption.
     const long long L = length(stampLine);
-    std::string first{stampLine};
+    std::string_view first = stampLine;
     cut(first, 15, L - 14);
     cut(first, 1, 4);
-    std::string second{stampLine};
+    std::string_view second = stampLine;
     cut(second, L - 2, 3);
     cut(second, 1, 15);
-    return first + "\r\n" + second;
+    std::string caption;
+    caption.reserve(first.size() + 2 + second.size());
+    caption.append(first).append("\r\n").append(second);
+    return caption;
 }
 
 void rebuildOddsTable(const OddsTableRebuild& rebuild) {

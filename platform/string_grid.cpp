@@ -1,6 +1,18 @@
 #include "platform/string_grid.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int LengthBits = 24;
+constexpr std::uint64_t LongLength = (std::uint64_t{1} << LengthBits) - 1;
+constexpr std::uint64_t MaxOffset = std::uint64_t{1} << (64 - LengthBits);
+// Overwritten texts are dropped once they outweigh the live ones; a small arena is left alone.
+constexpr std::uint64_t MinGarbage = 64 * 1024;
+
+} // namespace
 
 StringGrid::StringGrid(int colCount, int rowCount, int fixedRows)
     : m_colCount{colCount}, m_rowCount{rowCount < 1 ? 1 : rowCount},
@@ -36,25 +48,99 @@ void StringGrid::setFixedRows(int fixedRows) {
     ++m_revision;
 }
 
+StringGrid::Cell StringGrid::makeCell(std::uint64_t offset, std::uint64_t length) {
+    if (offset >= MaxOffset)
+        throw std::length_error("StringGrid: too much text");
+    return offset << LengthBits | length;
+}
+
+std::string_view StringGrid::text(Cell cell) const {
+    const std::uint64_t offset = cell >> LengthBits;
+    std::uint64_t length = cell & LongLength;
+    if (length != LongLength)
+        return {m_arena.data() + offset, length};
+    std::memcpy(&length, m_arena.data() + offset, sizeof length);
+    return {m_arena.data() + offset + sizeof length, length};
+}
+
+std::uint64_t StringGrid::footprint(Cell cell) const {
+    const std::uint64_t length = cell & LongLength;
+    return length == LongLength ? sizeof(std::uint64_t) + text(cell).size() : length;
+}
+
 std::string_view StringGrid::cell(int col, int row) const {
     if (col < 0 || col >= m_colCount || row < 0)
         return {};
     const size_t index = static_cast<size_t>(row) * m_colCount + col;
-    return index < m_cells.size() ? std::string_view{m_cells[index]} : std::string_view{};
+    return index < m_cells.size() ? text(m_cells[index]) : std::string_view{};
 }
 
-std::string* StringGrid::slot(int col, int row) {
-    if (col < 0 || col >= m_colCount || row < 0)
-        throw std::out_of_range("StringGrid: no such cell");
-    const size_t index = static_cast<size_t>(row) * m_colCount + col;
-    if (index >= m_cells.size())
-        m_cells.resize((static_cast<size_t>(row) + 1) * m_colCount);
-    return &m_cells[index];
+// Puts the text where the old one was when it fits there, as the reset's empty texts always
+// do, and at the arena's end otherwise.
+StringGrid::Cell StringGrid::store(std::string_view text, Cell old) {
+    const std::uint64_t oldBytes = footprint(old);
+    m_liveBytes -= oldBytes;
+    if (text.empty())
+        return 0;
+    const bool isLong = text.size() >= LongLength;
+    const std::uint64_t bytes = text.size() + (isLong ? sizeof(std::uint64_t) : 0);
+    std::uint64_t offset = old >> LengthBits;
+    if (bytes > oldBytes)
+        offset = m_arena.extend(bytes) - m_arena.data();
+    char* out = m_arena.data() + offset;
+    const std::uint64_t length = text.size();
+    if (isLong) {
+        std::memcpy(out, &length, sizeof length);
+        out += sizeof length;
+    }
+    std::memmove(out, text.data(), text.size());
+    m_liveBytes += bytes;
+    return makeCell(offset, isLong ? LongLength : length);
 }
 
 void StringGrid::setCell(int col, int row, std::string_view text) {
+    if (col < 0 || col >= m_colCount || row < 0)
+        throw std::out_of_range("StringGrid: no such cell");
     if (text.empty() && cell(col, row).empty())
         return;
-    slot(col, row)->assign(text);
+    const size_t index = static_cast<size_t>(row) * m_colCount + col;
+    if (index >= m_cells.size()) {
+        const size_t old = m_cells.size();
+        m_cells.resizeUninitialized((static_cast<size_t>(row) + 1) * m_colCount);
+        std::memset(m_cells.data() + old, 0, (m_cells.size() - old) * sizeof(Cell));
+    }
+    // A text taken from the arena itself would move when the arena grows.
+    const char* arena = m_arena.data();
+    if (arena && text.data() >= arena && text.data() < arena + m_arena.size()) {
+        const std::string copy{text};
+        m_cells[index] = store(copy, m_cells[index]);
+    } else {
+        m_cells[index] = store(text, m_cells[index]);
+    }
+    const std::uint64_t garbage = m_arena.size() - m_liveBytes;
+    if (garbage > MinGarbage && garbage > m_liveBytes)
+        compact();
     ++m_revision;
+}
+
+// Copies the live texts into a fresh arena, in cell order, and drops the empty rows at the
+// end of the storage, which read as empty either way.
+void StringGrid::compact() {
+    GrowingBuffer<char> arena;
+    arena.reserve(m_liveBytes);
+    size_t used = 0;
+    for (size_t index = 0; index < m_cells.size(); ++index) {
+        const Cell cell = m_cells[index];
+        if (cell == 0)
+            continue;
+        used = index + 1;
+        const size_t bytes = footprint(cell);
+        char* to = arena.extend(bytes);
+        std::memcpy(to, m_arena.data() + (cell >> LengthBits), bytes);
+        m_cells[index] = makeCell(to - arena.data(), cell & LongLength);
+    }
+    m_arena = std::move(arena);
+    const size_t rows = (used + m_colCount - 1) / m_colCount;
+    m_cells.resizeUninitialized(rows * m_colCount);
+    m_cells.shrink(m_cells.size());
 }

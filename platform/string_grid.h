@@ -1,8 +1,9 @@
 #pragma once
 
-#include <string>
+#include "platform/growing_buffer.h"
+
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
 // The odds table's data, without any drawing: cell texts kept per row and column whatever the
 // row count, a count of fixed rows at the top, and the current cell.
@@ -23,7 +24,8 @@ public:
     // Another value makes column 0 of the first non-fixed row current and scrolls to the top.
     void setFixedRows(int fixedRows);
 
-    // An empty text for a cell never written or outside the storage.
+    // An empty text for a cell never written or outside the storage. The view stays valid
+    // until the next setCell.
     std::string_view cell(int col, int row) const;
     void setCell(int col, int row, std::string_view text);
 
@@ -31,7 +33,16 @@ public:
     unsigned long long revision() const { return m_revision; }
 
 private:
-    std::string* slot(int col, int row);
+    // A cell is one word: where its text starts in the arena and how long it is. A text too
+    // long for the word keeps its length in the arena, just before it.
+    using Cell = std::uint64_t;
+
+    static Cell makeCell(std::uint64_t offset, std::uint64_t length);
+    std::string_view text(Cell cell) const;
+    // Bytes of the arena that the cell's text takes, its stored length included.
+    std::uint64_t footprint(Cell cell) const;
+    Cell store(std::string_view text, Cell old);
+    void compact();
 
     int m_colCount;
     int m_rowCount;
@@ -39,6 +50,8 @@ private:
     int m_row;
     int m_col = 0;
     int m_topRow;
-    std::vector<std::string> m_cells; // row-major, m_colCount per row
+    GrowingBuffer<Cell> m_cells; // row-major, m_colCount per row
+    GrowingBuffer<char> m_arena;
+    std::uint64_t m_liveBytes = 0; // the rest of the arena is overwritten texts
     unsigned long long m_revision = 0;
 };

@@ -118,6 +118,14 @@ int fsync(int fd) {
     return ::fsync(fd);
 }
 
+int fdatasync(int fd) {
+    if (int error = planned(Operation::Sync, fd)) {
+        errno = error;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
 int unlink(const char* path) {
     if (int error = state() ? planned(Operation::Unlink, std::string(path)) : 0) {
         errno = error;

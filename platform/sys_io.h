@@ -15,6 +15,7 @@ ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int fstat(int fd, struct stat* status);
 int fsync(int fd);
+int fdatasync(int fd);
 int unlink(const char* path);
 int rename(const char* from, const char* to);
 

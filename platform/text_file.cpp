@@ -20,14 +20,21 @@ constexpr char CtrlZ = 26;
     file_error::throwFromErrno(errno);
 }
 
-// Appends [begin, end) to `out` without its CR characters.
-void appendWithoutCr(std::string& out, const char* begin, const char* end) {
-    while (begin < end) {
-        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', end - begin));
-        const char* stop = cr ? cr : end;
-        out.append(begin, stop);
-        begin = cr ? cr + 1 : end;
+// A line holds its bytes less every CR: the one before its LF and the lone ones. They are
+// dropped in place, since the buffer is never read there again.
+std::string_view withoutCr(char* begin, char* end) {
+    char* cr = static_cast<char*>(std::memchr(begin, '\r', end - begin));
+    if (!cr)
+        return {begin, static_cast<size_t>(end - begin)};
+    char* out = cr;
+    for (char* from = cr + 1; from < end;) {
+        char* next = static_cast<char*>(std::memchr(from, '\r', end - from));
+        char* stop = next ? next : end;
+        std::memmove(out, from, stop - from);
+        out += stop - from;
+        from = stop + 1;
     }
+    return {begin, static_cast<size_t>(out - begin)};
 }
 
 } // namespace
@@ -54,7 +61,9 @@ void TextFile::open(int flags, Mode mode) {
     m_ctrlZKnown = false;
     m_loneCrKnown = false;
     m_bareLfKnown = false;
-    m_buffer.resize(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
+    m_restOfLineToSkip = false;
+    m_buffer.resizeUninitialized(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
+    m_buffer.shrink(m_buffer.size());
 }
 
 void TextFile::openForReading() {
@@ -90,6 +99,11 @@ void TextFile::close() {
 bool TextFile::fill() {
     if (m_endOfFile)
         return false;
+    // A buffer grown for a long line goes back to its usual size once the line is done.
+    if (m_buffer.size() > ReadBufferSize) {
+        m_buffer.resizeUninitialized(ReadBufferSize);
+        m_buffer.shrink(ReadBufferSize);
+    }
     ssize_t n = sys_io::read(m_fd, m_buffer.data(), m_buffer.size());
     if (n < 0)
         fail();
@@ -106,6 +120,8 @@ bool TextFile::fill() {
 bool TextFile::eof() {
     if (m_mode != Mode::Reading)
         throw FileError(file_error::NotOpenForInput);
+    if (std::exchange(m_restOfLineToSkip, false))
+        skipRestOfLine();
     if (m_begin == m_end && !fill())
         return true;
     if (m_buffer[m_begin] == CtrlZ) {
@@ -121,37 +137,53 @@ std::string_view TextFile::readLine() {
     if (eof())
         return {};
     // Most lines lie whole in the buffer and hold no Ctrl-Z: one memchr finds their end.
-    const char* begin = m_buffer.data() + m_begin;
+    char* begin = m_buffer.data() + m_begin;
     const size_t ctrlZ = nextCtrlZ();
-    if (const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', ctrlZ - m_begin))) {
+    if (auto* lf = static_cast<char*>(std::memchr(begin, '\n', ctrlZ - m_begin))) {
         m_begin = lf + 1 - m_buffer.data();
-        return finishLine(begin, lf);
+        return withoutCr(begin, lf);
     }
-    m_line.clear();
-    bool spanning = false;
+    if (ctrlZ < m_end)
+        return cutAtCtrlZ(begin, m_buffer.data() + ctrlZ);
+    return readLongLine();
+}
+
+// The rest of the line is passed over by the next read, so that the line stays in the buffer.
+std::string_view TextFile::cutAtCtrlZ(char* begin, char* ctrlZ) {
+    m_begin = ctrlZ - m_buffer.data();
+    m_restOfLineToSkip = true;
+    return withoutCr(begin, ctrlZ);
+}
+
+// A line that runs past the buffer moves to its front and the buffer grows behind it until the
+// line ends, so that even a huge line is held once.
+std::string_view TextFile::readLongLine() {
+    std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+    m_ctrlZKnown = m_loneCrKnown = m_bareLfKnown = false;
     while (true) {
-        const char* begin = m_buffer.data() + m_begin;
-        const char* end = m_buffer.data() + m_end;
-        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-        const char* stop = lf ? lf : end;
-        if (const char* z = static_cast<const char*>(std::memchr(begin, CtrlZ, stop - begin))) {
-            appendWithoutCr(m_line, begin, z);
-            m_begin = z - m_buffer.data();
-            skipRestOfLine();
-            return m_line;
+        if (m_end == m_buffer.size())
+            m_buffer.resizeUninitialized(m_buffer.size() * 2);
+        const ssize_t n = sys_io::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (n < 0)
+            fail();
+        char* line = m_buffer.data();
+        char* read = line + m_end;
+        if (n == 0) {
+            m_endOfFile = true;
+            m_begin = m_end;
+            return withoutCr(line, read);
         }
+        m_end += static_cast<size_t>(n);
+        auto* lf = static_cast<char*>(std::memchr(read, '\n', n));
+        char* stop = lf ? lf : line + m_end;
+        if (auto* z = static_cast<char*>(std::memchr(read, CtrlZ, stop - read)))
+            return cutAtCtrlZ(line, z);
         if (lf) {
-            m_begin = lf + 1 - m_buffer.data();
-            if (!spanning)
-                return finishLine(begin, lf);
-            appendWithoutCr(m_line, begin, lf);
-            return m_line;
+            m_begin = lf + 1 - line;
+            return withoutCr(line, lf);
         }
-        appendWithoutCr(m_line, begin, end);
-        spanning = true;
-        m_begin = m_end;
-        if (!fill())
-            return m_line;
     }
 }
 
@@ -251,17 +283,6 @@ std::string_view TextFile::readVerbatimLines() {
     return {begin, static_cast<size_t>(lf + 1 - begin)};
 }
 
-// A line that lies whole in the buffer is handed out in place unless it holds a CR to drop.
-std::string_view TextFile::finishLine(const char* begin, const char* end) {
-    if (end > begin && end[-1] == '\r')
-        --end;
-    if (!std::memchr(begin, '\r', end - begin))
-        return {begin, static_cast<size_t>(end - begin)};
-    m_line.clear();
-    appendWithoutCr(m_line, begin, end);
-    return m_line;
-}
-
 void TextFile::skipRestOfLine() {
     while (true) {
         const char* begin = m_buffer.data() + m_begin;
@@ -338,6 +359,7 @@ void TextFile::sync() {
     if (m_mode != Mode::Writing)
         throw FileError(file_error::NotOpenForOutput);
     flush();
-    if (sys_io::fsync(m_fd) != 0)
+    // The file's size is all the metadata a reader needs back; its times may wait.
+    if (sys_io::fdatasync(m_fd) != 0)
         fail();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/growing_buffer.h"
 #include "platform/plain_text_finder.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A text file bound to a path, then opened for reading line by line or for writing
 // lines. Lines end at LF or CR LF, a lone CR is dropped, Ctrl-Z cuts its line and at the start
@@ -58,7 +58,8 @@ private:
     void open(int flags, Mode mode);
     bool fill();
     void flush();
-    std::string_view finishLine(const char* begin, const char* end);
+    std::string_view cutAtCtrlZ(char* begin, char* ctrlZ);
+    std::string_view readLongLine();
     size_t nextCtrlZ();
     size_t nextLoneCr();
     size_t nextBareLf();
@@ -67,7 +68,7 @@ private:
     std::string m_path;
     int m_fd = -1;
     Mode m_mode = Mode::Closed;
-    std::vector<char> m_buffer;
+    GrowingBuffer<char> m_buffer;
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_endOfFile = false;
@@ -77,5 +78,5 @@ private:
     bool m_loneCrKnown = false;
     size_t m_bareLf = 0; // the next LF without a CR before it in its line, or m_end
     bool m_bareLfKnown = false;
-    std::string m_line;
+    bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
 };

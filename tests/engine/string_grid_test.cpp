@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +102,46 @@ TEST(StringGrid, SameRowCountDoesNothing) {
     grid.setRowCount(4);
     grid.setFixedRows(1);
     EXPECT_EQ(grid.revision(), revision);
+}
+
+// Rebuild after rebuild overwrites cells with shorter, longer and empty texts; the grid must
+// read back what was last written, however it reuses and compacts its storage.
+TEST(StringGrid, OverwritesReadBackTheLastText) {
+    StringGrid grid{6, 3, 1};
+    std::map<std::pair<int, int>, std::string> expected;
+    const std::string longText(std::size_t{1} << 24, 'x'); // longer than a cell's own length
+    for (int round = 0; round < 6; ++round) {
+        for (int row = 0; row < 3000; ++row) {
+            for (int col = 0; col < 6; ++col) {
+                std::string text(static_cast<std::size_t>((row * 7 + col * 3 + round * 5) % 23),
+                                 static_cast<char>('a' + (round + col) % 26));
+                if ((row + round) % 4 == 0)
+                    text.clear();
+                grid.setCell(col, row, text);
+                expected[{col, row}] = std::move(text);
+            }
+        }
+        const std::string& big = round % 2 ? longText : expected[{1, 1}];
+        grid.setCell(3, 2, big);
+        expected[{3, 2}] = big;
+        grid.setCell(4, 2, grid.cell(0, 5));
+        expected[{4, 2}] = expected[{0, 5}];
+    }
+    for (const auto& [where, text] : expected)
+        ASSERT_EQ(grid.cell(where.first, where.second), text) << where.first << "," << where.second;
+}
+
+TEST(StringGrid, EmptiedRowsReadEmptyAfterCompaction) {
+    StringGrid grid{6, 3, 1};
+    for (int row = 0; row < 20000; ++row)
+        grid.setCell(row % 6, row, "some text of a cell");
+    for (int row = 1; row < 20000; ++row)
+        grid.setCell(row % 6, row, {});
+    EXPECT_EQ(grid.cell(0, 0), "some text of a cell");
+    EXPECT_EQ(grid.cell(1, 1), "");
+    EXPECT_EQ(grid.cell(5, 19999), "");
+    grid.setCell(2, 30000, "again");
+    EXPECT_EQ(grid.cell(2, 30000), "again");
 }
 
 } // namespace

@@ -93,6 +93,12 @@ std::vector<BoundaryCase> boundaryCases() {
         {"ctrl_z_mid_line_after_boundary", y + CtrlZ + "junk\nnext\n", {y, "next"}},
         {"ctrl_z_at_line_start_after_boundary", x + "\n" + CtrlZ + "junk\n", {x}},
         {"line_ending_at_file_end_on_boundary", y, {y}},
+        {"long_line_with_lone_crs", huge + "\r" + huge + "\r\r\n" + "b\n", {huge + huge, "b"}},
+        {"ctrl_z_in_long_line_rest_spans_buffers",
+         x + "\n" + huge + CtrlZ + huge + "\nnext\n",
+         {x, huge, "next"}},
+        {"long_line_unterminated_at_file_end", "a\n" + huge, {"a", huge}},
+        {"long_lines_in_a_row", huge + "\n" + y + "\r\n" + huge + "\n", {huge, y, huge}},
     };
 }
 
