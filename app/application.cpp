@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/classic_look.h"
+#include "app/crisp_icon.h"
 #include "build_config.h"
 
 #include <QApplication>
@@ -17,8 +18,11 @@ void setUpApplication() {
 
 QIcon applicationIcon() {
     QIcon icon;
+    // The small sizes have sources of their own, drawn on whole pixels.
     for (const int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/brenlow-%1.png").arg(size), QSize{size, size});
+        addCrispSizes(icon, QStringLiteral(":/icons/brenlow-%1.png").arg(size),
+                      size == 16 || size == 32 ? QStringLiteral(":/icons/brenlow-%1.svg").arg(size)
+                                               : QStringLiteral(":/icons/brenlow.svg"));
     return icon;
 }
 

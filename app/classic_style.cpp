@@ -59,6 +59,18 @@ void drawSpeedButtonLabel(const QStyle& style, const QStyleOptionToolButton& but
                        enabled, button.text, QPalette::ButtonText);
 }
 
+// A fixed cell of the title row: flat button face with a raised edge inside the grid lines,
+// which run along its right and bottom like those of the other cells.
+void drawTitleCell(const QStyle& style, const QStyleOption& cell, QPainter* painter,
+                   const QWidget* widget) {
+    const QRect inside = cell.rect.adjusted(0, 0, -1, -1);
+    qDrawShadePanel(painter, inside, cell.palette, false, 1, &cell.palette.brush(QPalette::Button));
+    painter->setPen(
+        QColor::fromRgba(QRgb(style.styleHint(QStyle::SH_Table_GridLineColor, &cell, widget))));
+    painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+    painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
+}
+
 // An etched frame, and the title over it on the group box's own background.
 void drawGroupBox(const QStyle& style, const QStyleOptionGroupBox& box, QPainter* painter) {
     qDrawShadeRect(painter, groupBoxFrame(box), box.palette, true, 1, 0);
@@ -88,6 +100,8 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
     const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
     if (element == CE_ToolButtonLabel && button)
         drawSpeedButtonLabel(*this, *button, painter);
+    else if (element == CE_HeaderSection)
+        drawTitleCell(*this, *option, painter, widget);
     else
         QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -3,7 +3,8 @@
 #include <QProxyStyle>
 
 // Fusion with the classic desktop drawing where the window depends on it: group-box titles on
-// the frame line, flat speed buttons with 1-pixel frames and centred glyphs, small option circles.
+// the frame line, flat speed buttons with 1-pixel frames and centred glyphs, small option circles,
+// flat title cells.
 class ClassicStyle : public QProxyStyle {
 public:
     ClassicStyle();

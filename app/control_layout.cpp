@@ -1,5 +1,7 @@
 #include "app/control_layout.h"
 
+#include "app/crisp_icon.h"
+
 #include "odds/sports.h"
 
 #include <QAbstractButton>
@@ -78,9 +80,10 @@ void setGlyph(QWidget& control, const QString& glyph) {
     auto* button = qobject_cast<QAbstractButton*>(&control);
     if (glyph.isEmpty() || !button)
         return;
-    const QPixmap picture{glyph};
-    button->setIcon(QIcon{picture});
-    button->setIconSize(picture.size());
+    QString source = glyph;
+    source.replace(QStringLiteral(".png"), QStringLiteral(".svg"));
+    button->setIcon(crispIcon(glyph, source));
+    button->setIconSize(QPixmap{glyph}.size());
 }
 
 } // namespace

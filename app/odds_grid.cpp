@@ -2,9 +2,13 @@
 
 #include "app/string_grid_model.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace {
 constexpr int ColumnWidths[] = {110, 129, 40, 36, 37, 121};
@@ -22,6 +26,7 @@ OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}
     setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     viewport()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
 }
@@ -70,4 +75,76 @@ bool OddsGrid::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         emit leftDoubleClicked();
     return QTableView::eventFilter(watched, event);
+}
+
+// Only the left button selects; the others leave the selection as it is.
+void OddsGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        QTableView::mousePressEvent(event);
+}
+
+void OddsGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        QTableView::mouseReleaseEvent(event);
+}
+
+void OddsGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        QTableView::mouseDoubleClickEvent(event);
+}
+
+void OddsGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    keepTopRowWhole();
+}
+
+void OddsGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    keepTopRowWhole();
+}
+
+// Scrolled to the end, Qt lines the last row up with the bottom and cuts the top row; here the
+// top row stays whole. The scroll range already lets the last row show whole from there.
+void OddsGrid::keepTopRowWhole() {
+    QHeaderView* rows = verticalHeader();
+    const int top = verticalScrollBar()->value();
+    if (top >= rows->count() || rows->sectionPosition(top) == rows->offset())
+        return;
+    rows->setOffsetToSectionPosition(top);
+    viewport()->update();
+}
+
+void OddsGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy))
+        copy();
+    else
+        QTableView::keyPressEvent(event);
+}
+
+void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
+    menu.exec(event->globalPos());
+}
+
+QString OddsGrid::selectedText() const {
+    const auto line = [this](auto cell) {
+        QStringList cells;
+        for (int col = 0; col < m_model->columnCount(); ++col)
+            cells += cell(col).toString();
+        return cells.join(u'\t') + u'\n';
+    };
+    QString text;
+    if (m_model->firstRow() > 0)
+        text += line(
+            [this](int col) { return m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole); });
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const QModelIndex& row : rows)
+        text += line([&](int col) { return m_model->index(row.row(), col).data(); });
+    return text;
+}
+
+void OddsGrid::copy() {
+    QApplication::clipboard()->setText(selectedText());
 }

@@ -8,7 +8,9 @@ class StringGridModel;
 
 // The odds table: the grid's data in a view with six columns of set widths and 15-pixel rows.
 // A fixed row 0 is drawn as the title row, whose borders size the columns; selection covers
-// whole rows, a range of them at once; nothing is editable.
+// whole rows, a range of them at once, with the left button only; nothing is editable. It
+// scrolls by whole rows. Ctrl+C and the context menu's "Copy" put the selected rows on the
+// clipboard.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
     // Shows what the grid holds now, its current row and its scroll position, once the grid
     // has changed.
     void refresh();
+    // The selected rows as tab-separated lines, the title row first.
+    QString selectedText() const;
+    void copy();
 
 signals:
     // A double click of the left button on the cells, the title row or the empty part.
@@ -25,10 +30,18 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setUpColumns();
     void setUpRows();
+    void keepTopRowWhole();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};

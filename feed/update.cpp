@@ -69,7 +69,7 @@ void download(const UpdateRequest& request, const std::string& tempPath, UpdateW
         // A leftover from an Update that stopped with an error must never pass for a fresh
         // answer when the server cannot be reached.
         eraseIfPresent(tempPath);
-        downloadFile(request.feedUrl, tempPath, request.timeouts);
+        window.runDownload([&] { downloadFile(request.feedUrl, tempPath, request.timeouts); });
     } catch (...) {
         window.hidePanel();
         throw;

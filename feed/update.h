@@ -3,6 +3,7 @@
 #include "feed/download_file.h"
 #include "platform/text_file.h"
 
+#include <functional>
 #include <string>
 
 // What the window does for an Update around the download and the copy.
@@ -13,6 +14,9 @@ public:
     // Handles every pending window event so that the panel paints. False when one of them
     // closed the window: the Update must then stop at once.
     virtual bool processPendingEvents() = 0;
+    // Runs the download. The window may keep painting meanwhile, but must handle no user input
+    // until it returns; an error of the download propagates from here.
+    virtual void runDownload(const std::function<void()>& download) { download(); }
     virtual void hidePanel() = 0;
     // The wait message box; returns when the user closes it.
     virtual void showWaitMessage(const std::string& text) = 0;

@@ -1,27 +1,27 @@
 #include "platform/qt/desktop_output.h"
 
 #include "platform/qt/ansi_text.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/url_opener.h"
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QStyle>
 
 namespace {
 
-// Without a parent the box is centred on the screen.
-void showBox(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box{icon, QStringLiteral("Brenlow"), fromAnsi(text), QMessageBox::Ok};
-    box.setTextFormat(Qt::PlainText);
+void showBox(const QIcon& icon, const std::string& text) {
+    MessageBox box{icon, fromAnsi(text)};
     box.exec();
 }
 
 } // namespace
 
 void DesktopOutput::showError(const std::string& text) {
-    showBox(QMessageBox::Critical, text);
+    showBox(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical), text);
 }
 
 void DesktopOutput::showMessage(const std::string& text) {
-    showBox(QMessageBox::NoIcon, text);
+    showBox(QIcon{}, text);
 }
 
 void DesktopOutput::openUrl(const std::string& url) {

@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void speedButtonFrame_data();
     void speedButtonFrame();
     void optionCircle();
+    void picturesDrawnForEachScale_data();
+    void picturesDrawnForEachScale();
 
 private:
     std::unique_ptr<TestWindow> m_window;
@@ -88,6 +91,28 @@ void LookTest::optionCircle() {
     QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option), 13);
     QCOMPARE(option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, option),
              13);
+}
+
+void LookTest::picturesDrawnForEachScale_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+}
+
+// Every glyph and the window icon have a picture of their own at the scale, never a smaller
+// bitmap blown up.
+void LookTest::picturesDrawnForEachScale() {
+    QFETCH(double, scale);
+    for (const QToolButton* button : m_window->window->findChildren<QToolButton*>()) {
+        if (button->icon().isNull())
+            continue;
+        const QSize scaled = (QSizeF{button->iconSize()} * scale).toSize();
+        QVERIFY2(button->icon().availableSizes().contains(scaled),
+                 qPrintable(button->objectName()));
+    }
+    for (const int size : {16, 32})
+        QVERIFY(QApplication::windowIcon().availableSizes().contains(
+            (QSizeF(size, size) * scale).toSize()));
 }
 
 QTEST_MAIN(LookTest)

@@ -5,8 +5,12 @@
 
 #include <QFile>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <qpa/qwindowsysteminterface.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,8 @@ private slots:
     void cliUpdate_data();
     void cliUpdate();
     void panelShownWhileDownloading();
+    void inputWaitsForDownload();
+    void closeBeforeDownload();
 };
 
 namespace {
@@ -170,6 +176,109 @@ void UpdateTest::panelShownWhileDownloading() {
     QCOMPARE(window.output.shown, std::vector<std::string>{});
     QCOMPARE(window.window->board().stampCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
     QCOMPARE(window.window->board().grid().rowCount(), 2);
+}
+
+namespace {
+
+// Queues a click as the window system delivers it, to run when the program next handles user
+// input.
+void queueClick(QWidget* control) {
+    QWindow* window = control->window()->windowHandle();
+    const QPointF local = control->mapTo(control->window(), control->rect().center());
+    const QPointF global = control->mapToGlobal(control->rect().center());
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Async>(window, local, global, Qt::LeftButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Async>(window, local, global, Qt::NoButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+// Notes each paint of the panel from the moment it is asked to repaint.
+class RepaintWatcher : public QObject {
+public:
+    explicit RepaintWatcher(std::function<void()> painted) : m_painted{std::move(painted)} {}
+    void expectPaint() { m_expected = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && std::exchange(m_expected, false))
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+    bool m_expected{};
+};
+
+} // namespace
+
+// While the server holds the answer back, the window repaints the panel, and a click on Golf
+// waits: it runs once the Update has rebuilt the table.
+void UpdateTest::inputWaitsForDownload() {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    const auto record = [&](std::string event) {
+        const std::lock_guard lock{mutex};
+        events.push_back(std::move(event));
+        changed.notify_all();
+    };
+    const std::string feed = newFeed().toStdString();
+    LoopbackHttpServer server;
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.window->show();
+    QWidget* panel = window.control("updatingPanel");
+    auto* golf = window.control<QToolButton>("golfButton");
+    RepaintWatcher watcher{[&] { record("panel repainted"); }};
+    panel->installEventFilter(&watcher);
+    connect(golf, &QAbstractButton::clicked, [&] { record("golf clicked"); });
+    server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        record("download started");
+        QMetaObject::invokeMethod(panel, [&] {
+            queueClick(golf);
+            watcher.expectPaint();
+            panel->update();
+        });
+        // Bounded so that a window which handles nothing during the download fails the test
+        // instead of hanging it.
+        std::unique_lock lock{mutex};
+        changed.wait_for(lock, std::chrono::seconds{10},
+                         [&] { return events.back() == "panel repainted"; });
+        lock.unlock();
+        connection.send(test_support::httpResponse(200, feed));
+    });
+
+    QWidget* update = window.control("updateButton");
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+    record("update ended");
+    QCoreApplication::processEvents();
+
+    const std::lock_guard lock{mutex};
+    const std::vector<std::string> expected{"download started", "panel repainted", "update ended",
+                                            "golf clicked"};
+    QCOMPARE(events, expected);
+    QCOMPARE(window.window->board().stampCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
+}
+
+// A close that waits among the events before the download ends the Update there: nothing is
+// requested, the window is closed and still answers.
+void UpdateTest::closeBeforeDownload() {
+    LoopbackHttpServer server;
+    server.handle(FeedPath, test_support::answer(200, newFeed().toStdString()));
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.window->show();
+    QMetaObject::invokeMethod(window.window.get(), "close", Qt::QueuedConnection);
+    QWidget* update = window.control("updateButton");
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+
+    QVERIFY(server.requests().empty());
+    QVERIFY(!window.window->isVisible());
+    QVERIFY(!window.control("updatingPanel")->isVisible());
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+    QCOMPARE(window.window->board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    QTest::mouseClick(window.control("golfButton"), Qt::LeftButton);
+    QCOMPARE(window.window->board().grid().rowCount(), 1);
 }
 
 QTEST_MAIN(UpdateTest)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The classic message box: captioned "Brenlow", wide enough for that caption, the text centred
+// beside an optional icon, one centred OK button without a picture, and centred on the screen.
+// Enter, Space and Esc close it.
+class MessageBox : public QDialog {
+    Q_OBJECT
+public:
+    // `icon` is a null icon for a box without one.
+    MessageBox(const QIcon& icon, const QString& text);
+
+    // The narrowest box whose caption the window manager still shows whole.
+    static int captionWidth();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* m_text{};
+    QPushButton* m_okButton{};
+};

@@ -1,0 +1,161 @@
+#include "app_test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+// The odds table as the user handles it: the title row's look, scrolling, the mouse buttons
+// and copying.
+class TableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleRowFlat();
+    void scrollsByWholeRows_data();
+    void scrollsByWholeRows();
+    void otherButtonsDoNotSelect_data();
+    void otherButtonsDoNotSelect();
+    void copy_data();
+    void copy();
+};
+
+namespace {
+
+// Forty Soccer matches, more than the table shows at once.
+std::string manyMatches() {
+    std::string odds = "<?xml version=\"1.0\"?>\n<!--12-12-2026 21:30:05 GMT-->\n"
+                       "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"17\" name=\"League\">\n";
+    for (int match = 1; match <= 40; ++match)
+        odds += "  <Match id=\"" + std::to_string(match) + "\">\n      <Name>Home" +
+                std::to_string(match) + " v Away</Name>\n      <Date>2026-12-13 15:00</Date>\n" +
+                "    <Bet type=\"SM\">\n      <line name=\"odds1\">-150</line>\n" +
+                "      <line name=\"odds2\">+130</line>\n    </Bet>\n  </Match>\n";
+    return odds + "</Competition>\n";
+}
+
+QTableView* shownTable(TestWindow& window) {
+    window.window->show();
+    auto* table = window.control<QTableView>("oddsTable");
+    table->setFocus();
+    return table;
+}
+
+int selectedRow(const QTableView& table) {
+    const QModelIndexList rows = table.selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.front().row() : -1;
+}
+
+} // namespace
+
+// Fixed cells are flat in the button face, raised by a light top and left edge.
+void TableTest::titleRowFlat() {
+    TestWindow window;
+    const QHeaderView* titles = shownTable(window)->horizontalHeader();
+    const QImage image = titles->viewport()->grab().toImage();
+    const QPalette& palette = titles->palette();
+    const int right = titles->sectionSize(0) - 3; // past the "Date" caption
+    for (int y = 1; y < titles->height() - 2; ++y)
+        QCOMPARE(image.pixelColor(right, y), palette.color(QPalette::Button));
+    QCOMPARE(image.pixelColor(right, 0), palette.color(QPalette::Light));
+    QCOMPARE(image.pixelColor(0, titles->height() / 2), palette.color(QPalette::Light));
+}
+
+void TableTest::scrollsByWholeRows_data() {
+    QTest::addColumn<bool>("wheel");
+    QTest::newRow("ctrl_end") << false;
+    QTest::newRow("wheel_down") << true;
+}
+
+// The top row is always whole, and Ctrl+End still brings the last row into view.
+void TableTest::scrollsByWholeRows() {
+    QFETCH(bool, wheel);
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    QWidget* cells = table->viewport();
+    if (wheel) {
+        QWheelEvent event{QPointF{20, 20},   QPointF{cells->mapToGlobal(QPoint{20, 20})},
+                          QPoint{},          QPoint{0, -120},
+                          Qt::NoButton,      Qt::NoModifier,
+                          Qt::NoScrollPhase, false};
+        QApplication::sendEvent(cells, &event);
+    } else {
+        QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    }
+    QVERIFY(table->verticalScrollBar()->value() > 0);
+    QCOMPARE(table->rowViewportPosition(table->rowAt(0)), 0);
+    const int last = table->model()->rowCount() - 1;
+    if (!wheel)
+        QVERIFY(table->visualRect(table->model()->index(last, 0)).bottom() < cells->height());
+}
+
+void TableTest::otherButtonsDoNotSelect_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TableTest::otherButtonsDoNotSelect() {
+    QFETCH(Qt::MouseButton, button);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    const QPoint secondRow = table->visualRect(table->model()->index(1, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 1)).center());
+    QCOMPARE(selectedRow(*table), 0);
+    QTest::mouseClick(table->viewport(), button, {}, secondRow);
+    QTest::mouseDClick(table->viewport(), button, {}, secondRow);
+    QCOMPARE(selectedRow(*table), 0);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, secondRow);
+    QCOMPARE(selectedRow(*table), 1);
+}
+
+void TableTest::copy_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<int>("lastRow");
+    QTest::addColumn<QString>("text");
+    const QString titles = "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n";
+    const QString first = "2026-12-13 15:00\tReds\t-150\t+250\t+130\tBlues\n";
+    const QString second = "2026-12-14 17:30\tGreens\t+110\t+240\t-120\tWhites\n";
+    QTest::newRow("one_row_by_ctrl_c") << false << 0 << titles + first;
+    QTest::newRow("two_rows_by_ctrl_c") << false << 1 << titles + first + second;
+    QTest::newRow("two_rows_by_menu") << true << 1 << titles + first + second;
+}
+
+void TableTest::copy() {
+    QFETCH(bool, byMenu);
+    QFETCH(int, lastRow);
+    QFETCH(QString, text);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    const auto revision = window.window->board().grid().revision();
+    QApplication::clipboard()->clear();
+    const QPoint last = table->visualRect(table->model()->index(lastRow, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, last);
+    if (byMenu) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().front()->text(), QStringLiteral("Copy"));
+            menu->actions().front()->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event{QContextMenuEvent::Mouse, last,
+                                table->viewport()->mapToGlobal(last)};
+        QApplication::sendEvent(table->viewport(), &event);
+    } else {
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    }
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    QCOMPARE(window.window->board().grid().revision(), revision);
+    QVERIFY(window.output.shown.empty());
+}
+
+QTEST_MAIN(TableTest)
+#include "table_test.moc"
