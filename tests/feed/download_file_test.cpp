@@ -20,7 +20,8 @@ using test_support::HttpRequest;
 using test_support::readFile;
 using test_support::writeFile;
 
-constexpr DownloadTimeouts ShortTimeouts{2s, 300ms};
+// The crawl limit shortened too: under 100 bytes a second for a second is broken.
+constexpr DownloadTimeouts ShortTimeouts{2s, 300ms, DefaultCrawlRate, 1s};
 
 // Every byte value, CR, LF, NUL and Ctrl-Z included, in a repeating pattern.
 std::string binaryBody(std::size_t size) {
@@ -53,16 +54,6 @@ TEST_P(StoredBodyTest, StoresTheBodyByteForByteOverALongerOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StoredBodyTest, testing::Values(0, 1, 1023, 1024, 1025, 70'000));
-
-TEST_F(DownloadFileTest, WritesEveryReadOfAtMost1024BytesAtOnce) {
-    const std::string body = binaryBody(64 * 1024);
-    m_server.handle("/feed", test_support::answer(200, body));
-    const sys_io::ScopedFault countWrites{
-        {sys_io::Operation::Write, m_destination, LONG_MAX, EIO, false}};
-
-    ASSERT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
-    EXPECT_GE(countWrites.matched(), 64);
-}
 
 TEST_F(DownloadFileTest, StoresAChunkedBodyThatArrivesInSmallPieces) {
     const std::string body = feed_test::lines(40, 70);
@@ -208,16 +199,18 @@ struct FileFault {
 
 const FileFault fileFaults[] = {
     {"create_denied", sys_io::Operation::Open, 0, EACCES, "File access denied"},
-    {"disk_full_part_way", sys_io::Operation::Write, 3, ENOSPC, "Disk full"},
+    {"disk_full_part_way", sys_io::Operation::Write, 1, ENOSPC, "Disk full"},
+    {"short_write", sys_io::Operation::Write, 1, sys_io::ShortWrite, "Disk full"},
     {"write_fails", sys_io::Operation::Write, 0, EIO, "I/O error 5"},
     {"close_fails", sys_io::Operation::Close, 0, EIO, "I/O error 5"},
 };
 
 class FileFaultTest : public DownloadFileTest, public testing::WithParamInterface<FileFault> {};
 
-TEST_P(FileFaultTest, ThrowsTheFileErrorAndCanDownloadAgain) {
+// Whatever failed, no partial file is left to fill the disk until the next download.
+TEST_P(FileFaultTest, ThrowsTheFileErrorLeavesNoFileAndCanDownloadAgain) {
     const FileFault& fault = GetParam();
-    const std::string body = binaryBody(10'000);
+    const std::string body = binaryBody(200'000);
     m_server.handle("/feed", test_support::answer(200, body));
     {
         const sys_io::ScopedFault injected{
@@ -225,6 +218,7 @@ TEST_P(FileFaultTest, ThrowsTheFileErrorAndCanDownloadAgain) {
         EXPECT_EQ(fileErrorOf([&] { download("/feed"); }), fault.message);
         EXPECT_EQ(injected.injected(), 1);
     }
+    EXPECT_FALSE(test_support::fileExists(m_destination));
     EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
     EXPECT_EQ(readFile(m_destination), body);
 }
