@@ -85,8 +85,10 @@ public:
         } else if (startsWithName(line, ContentLengthHeader)) {
             // Two different lengths leave the body's end in doubt: the answer is malformed.
             const std::string_view length = trimmed(line.substr(ContentLengthHeader.size()));
-            if (!m_contentLength.empty() && m_contentLength != length)
+            if (!m_contentLength.empty() && m_contentLength != length) {
+                m_malformed = true;
                 return false;
+            }
             m_contentLength = length;
         } else if (line == "\r\n" || line == "\n") {
             const bool finalAnswer = m_status >= 200 && !m_redirects;
@@ -129,12 +131,14 @@ public:
         }
     }
 
-    // The body broke off: what arrived is no answer, so nothing of it is kept.
+    // The body broke off, or the answer was malformed: what arrived is no answer, so nothing
+    // of it is kept.
     void discard() {
-        if (m_fd < 0)
+        if (m_fd < 0 && !m_malformed)
             return;
-        sys_io::close(std::exchange(m_fd, -1));
-        if (sys_io::unlink(m_destination.c_str()) != 0)
+        if (m_fd >= 0)
+            sys_io::close(std::exchange(m_fd, -1));
+        if (sys_io::unlink(m_destination.c_str()) != 0 && errno != ENOENT)
             file_error::throwFromErrno(errno);
     }
 
@@ -187,6 +191,7 @@ private:
     int m_status{};
     bool m_redirects{};
     std::string m_contentLength;
+    bool m_malformed{};
     int m_fd{-1};
     bool m_created{};
     int m_error{};

@@ -10,6 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,7 @@ protected:
 
     test_support::LoopbackHttpServer m_server;
     test_support::TempDir m_dir;
+    test_support::TempDir m_elsewhere;
     const std::string m_destination = m_dir.file("temp");
 };
 
@@ -136,6 +143,77 @@ TEST_F(DownloadFileTest, RedirectToAnUnreachableServerTouchesNoFile) {
     EXPECT_EQ(readFile(m_destination), "earlier download");
 }
 
+// A listener on 127.0.0.1 whose backlog is full, so that a further handshake is never answered.
+class FullBacklog {
+public:
+    FullBacklog() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(m_listener, generic, length) != 0 || ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Connections that are never accepted, until one is left waiting for its answer.
+        for (int i = 0; i < 16 && !m_full; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(filler);
+            if (::connect(filler, generic, length) == 0)
+                continue;
+            pollfd connecting{filler, POLLOUT, 0};
+            m_full = errno == EINPROGRESS && ::poll(&connecting, 1, 200) == 0;
+        }
+    }
+    ~FullBacklog() {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    bool full() const { return m_full; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/feed"; }
+
+private:
+    int m_listener{-1};
+    std::uint16_t m_port{};
+    std::vector<int> m_fillers;
+    bool m_full{};
+};
+
+TEST_F(DownloadFileTest, ConnectThatHangsGivesUpAtTheTimeOutAndTouchesNoFile) {
+    const FullBacklog server;
+    ASSERT_TRUE(server.full());
+    const auto start = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(downloadFile(server.url(), m_destination, {200ms, 300ms}), 0);
+
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+    // Without the time-out, the system's own retries would take minutes; no speed is measured.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// A link planted in the destination's place while the request is on its way is removed, and
+// nothing is written where it points.
+TEST_F(DownloadFileTest, LinkPlantedBeforeTheAnswerIsReplacedNotWrittenThrough) {
+    const std::string outside = m_elsewhere.file("precious");
+    writeFile(outside, "precious");
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        std::filesystem::create_symlink(outside, m_destination);
+        connection.send(test_support::httpResponse(200, "the feed"));
+    });
+
+    EXPECT_EQ(download("/feed"), 8);
+
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_destination));
+    EXPECT_EQ(readFile(m_destination), "the feed");
+}
+
 struct BrokenTransfer {
     const char* name;
     test_support::HttpHandler handler;
@@ -172,6 +250,19 @@ const BrokenTransfer brokenTransfers[] = {
      [](const HttpRequest&, HttpConnection& c) {
          c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
          c.holdUntilClientCloses();
+     }},
+    // Never silent for long, far slower than the crawl limit.
+    {"crawling_server",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n");
+         for (int i = 0; i < 100; ++i) {
+             c.send("c");
+             c.pause(100ms);
+         }
+     }},
+    {"conflicting_content_lengths",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\nContent-Length: 3000\r\n\r\n" + Part);
      }},
 };
 
