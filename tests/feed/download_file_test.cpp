@@ -251,13 +251,13 @@ const BrokenTransfer brokenTransfers[] = {
          c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
          c.holdUntilClientCloses();
      }},
-    // Never silent for long, far slower than the crawl limit.
+    // A whole answer, but never silent for long and far slower than the crawl limit.
     {"crawling_server",
      [](const HttpRequest&, HttpConnection& c) {
-         c.send(Head + "Content-Length: 9000\r\n\r\n");
-         for (int i = 0; i < 100; ++i) {
-             c.send("c");
+         c.send(Head + "Content-Length: 60\r\n\r\n");
+         for (int i = 0; i < 60; ++i) {
              c.pause(100ms);
+             c.send("c");
          }
      }},
     {"conflicting_content_lengths",
