@@ -46,5 +46,7 @@ int main(int argc, char* argv[]) {
         runCliAction(window, action);
     printFinalState(window, stdout);
     window.close();
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // A script can tell a failed run, an Update's above all, from a good one.
+    const bool flushed = std::fflush(stdout) == 0;
+    return flushed && !output.errorShown() ? 0 : 1;
 }

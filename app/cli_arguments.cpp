@@ -6,7 +6,8 @@ std::string cliUsage() {
     std::string usage = "usage: brenlow-cli [--dir DIR] [--feed-url URL] [ACTION ...]\nactions: ";
     for (const char c : cliActionWords(72))
         usage += c == '\n' ? std::string{"\n         "} : std::string{c};
-    return usage + '\n';
+    return usage + "\nexit status: 0, 1 when an error box was shown (the wait message is none), "
+                   "2 for a usage error\n";
 }
 
 CliArguments parseCliArguments(const std::vector<std::string>& args) {

@@ -3,6 +3,7 @@
 #include "app/cli_escape.h"
 
 void PrintingOutput::showError(const std::string& text) {
+    m_errorShown = true;
     print("error: ", text);
 }
 

@@ -13,9 +13,12 @@ public:
     void showError(const std::string& text) override;
     void showMessage(const std::string& text) override;
     void openUrl(const std::string& url) override;
+    // Whether an error box was shown; the wait message is no error.
+    bool errorShown() const { return m_errorShown; }
 
 private:
     void print(const char* prefix, const std::string& text);
 
     std::FILE* m_out;
+    bool m_errorShown{};
 };

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* UserAgent = "Kelvane Download";
-// Each read of the body is written out at once, so this is also the memory a download needs.
-constexpr long TransferBufferSize = 1024;
 // A server that redirects in a circle must not keep the window blocked.
 constexpr long MaxRedirects = 20;
 
@@ -60,17 +58,14 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // Writes one read of the body at once; false when a file error stopped it.
+    // Writes what libcurl delivered at once; false when a file error stopped it. A write that
+    // stores less than asked means a full disk.
     bool store(const char* data, size_t count) noexcept {
         if (m_fd < 0 && !create())
             return false;
         const ssize_t written = sys_io::write(m_fd, data, count);
-        if (written < 0) {
-            m_error = errno;
-            return false;
-        }
-        if (static_cast<size_t>(written) != count) {
-            m_error = ENOSPC;
+        if (written < 0 || static_cast<size_t>(written) != count) {
+            m_error = written < 0 ? errno : ENOSPC;
             return false;
         }
         m_total += static_cast<std::uint32_t>(count);
@@ -84,9 +79,17 @@ public:
         if (line.starts_with("HTTP/")) {
             m_status = statusCode(line);
             m_redirects = false;
-        } else if (line.size() >= LocationHeader.size() &&
-                   ::strncasecmp(line.data(), LocationHeader.data(), LocationHeader.size()) == 0) {
+            m_contentLength.clear();
+        } else if (startsWithName(line, LocationHeader)) {
             m_redirects = m_status >= 300 && m_status < 400;
+        } else if (startsWithName(line, ContentLengthHeader)) {
+            // Two different lengths leave the body's end in doubt: the answer is malformed.
+            const std::string_view length = trimmed(line.substr(ContentLengthHeader.size()));
+            if (!m_contentLength.empty() && m_contentLength != length) {
+                m_malformed = true;
+                return false;
+            }
+            m_contentLength = length;
         } else if (line == "\r\n" || line == "\n") {
             const bool finalAnswer = m_status >= 200 && !m_redirects;
             if (finalAnswer && m_fd < 0)
@@ -106,9 +109,15 @@ public:
         return now - m_lastByte > m_stallTimeout;
     }
 
-    void throwIfFileFailed() const {
-        if (m_error != 0)
-            file_error::throwFromErrno(m_error);
+    // A file error leaves no partial file behind, so a full disk is freed by the failure itself.
+    void throwIfFileFailed() {
+        if (m_error == 0)
+            return;
+        if (m_fd >= 0)
+            sys_io::close(std::exchange(m_fd, -1));
+        if (m_created)
+            sys_io::unlink(m_destination.c_str());
+        file_error::throwFromErrno(m_error);
     }
 
     // The answer is complete. One without headers, as from a file: address, has not created
@@ -116,23 +125,41 @@ public:
     void finish() {
         if (m_fd < 0 && !create())
             throwIfFileFailed();
-        if (sys_io::close(std::exchange(m_fd, -1)) != 0)
-            file_error::throwFromErrno(errno);
+        if (sys_io::close(std::exchange(m_fd, -1)) != 0) {
+            m_error = errno;
+            throwIfFileFailed();
+        }
     }
 
-    // The body broke off: what arrived is no answer, so nothing of it is kept.
+    // The body broke off, or the answer was malformed: what arrived is no answer, so nothing
+    // of it is kept.
     void discard() {
-        if (m_fd < 0)
+        if (m_fd < 0 && !m_malformed)
             return;
-        sys_io::close(std::exchange(m_fd, -1));
-        if (sys_io::unlink(m_destination.c_str()) != 0)
+        if (m_fd >= 0)
+            sys_io::close(std::exchange(m_fd, -1));
+        if (sys_io::unlink(m_destination.c_str()) != 0 && errno != ENOENT)
             file_error::throwFromErrno(errno);
     }
 
     std::int32_t total() const { return static_cast<std::int32_t>(m_total); }
+    int status() const { return m_status; }
 
 private:
     static constexpr std::string_view LocationHeader = "location:";
+    static constexpr std::string_view ContentLengthHeader = "content-length:";
+
+    static bool startsWithName(std::string_view line, std::string_view name) noexcept {
+        return line.size() >= name.size() &&
+               ::strncasecmp(line.data(), name.data(), name.size()) == 0;
+    }
+
+    static std::string_view trimmed(std::string_view text) noexcept {
+        const auto first = text.find_first_not_of(" \t");
+        const auto last = text.find_last_not_of(" \t\r\n");
+        return first == std::string_view::npos ? std::string_view{}
+                                               : text.substr(first, last - first + 1);
+    }
 
     static int statusCode(std::string_view statusLine) noexcept {
         const std::size_t space = statusLine.find(' ');
@@ -143,11 +170,18 @@ private:
         return code;
     }
 
+    // Removes the name itself, never what a link there points to, and creates the file anew;
+    // a name planted again in between is refused rather than written through.
     bool create() noexcept {
-        m_fd = sys_io::open(m_destination.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+        if (sys_io::unlink(m_destination.c_str()) != 0 && errno != ENOENT) {
+            m_error = errno;
+            return false;
+        }
+        m_fd = sys_io::open(m_destination.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (m_fd < 0)
             m_error = errno;
-        return m_fd >= 0;
+        m_created = m_fd >= 0;
+        return m_created;
     }
 
     const std::string& m_destination;
@@ -156,7 +190,10 @@ private:
     curl_off_t m_received{};
     int m_status{};
     bool m_redirects{};
+    std::string m_contentLength;
+    bool m_malformed{};
     int m_fd{-1};
+    bool m_created{};
     int m_error{};
     std::uint32_t m_total{};
 };
@@ -183,7 +220,6 @@ bool configure(CURL* curl, const std::string& url, Transfer& transfer,
         curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent),
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects),
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferSize),
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody),
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer),
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader),
@@ -195,6 +231,9 @@ bool configure(CURL* curl, const std::string& url, Transfer& transfer,
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(timeouts.connect.count())),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.crawlRate),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(timeouts.crawlTime.count())),
         // Time-outs by signal would interrupt the window's event loop.
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
     };
@@ -205,7 +244,7 @@ bool configure(CURL* curl, const std::string& url, Transfer& transfer,
 } // namespace
 
 std::int32_t downloadFile(const std::string& url, const std::string& destination,
-                          const DownloadTimeouts& timeouts) {
+                          const DownloadTimeouts& timeouts, int* status) {
     // Without a handle the server cannot be reached, which is not reported as such.
     if (!curlReady())
         return 0;
@@ -223,5 +262,7 @@ std::int32_t downloadFile(const std::string& url, const std::string& destination
         return 0;
     }
     transfer.finish();
+    if (status)
+        *status = transfer.status();
     return transfer.total();
 }

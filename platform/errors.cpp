@@ -20,6 +20,8 @@ int mappedCode(int err) {
     case EROFS:
     // A folder where a file should be cannot be opened as one.
     case EISDIR:
+    // Opening a FIFO without a reader, or a socket, for writing.
+    case ENXIO:
         return file_error::AccessDenied;
     case ENOSPC:
     case EDQUOT:

@@ -45,6 +45,9 @@ std::string message(int code);
 [[noreturn]] void throwFromErrno(int err);
 } // namespace file_error
 
+// What the error box says when an allocation failed, instead of the exception's internal name.
+inline constexpr const char* OutOfMemoryMessage = "Out of memory";
+
 // The error box's text: the message with a full stop appended when its last character sorts
 // after '.'.
 std::string errorBoxText(const std::string& message);

@@ -1,8 +1,11 @@
 #include "platform/sys_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -79,6 +82,8 @@ ssize_t read(int fd, void* buffer, size_t count) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
     if (int error = planned(Operation::Write, fd)) {
+        if (error == ShortWrite)
+            return ::write(fd, buffer, count / 2);
         errno = error;
         return -1;
     }
@@ -140,6 +145,44 @@ int rename(const char* from, const char* to) {
         return -1;
     }
     return ::rename(from, to);
+}
+
+int flock(int fd, int operation) {
+    if (int error = planned(Operation::Lock, fd)) {
+        errno = error;
+        return -1;
+    }
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+int fchmod(int fd, mode_t mode) {
+    if (int error = planned(Operation::SetOwnerAndMode, fd)) {
+        errno = error;
+        return -1;
+    }
+    return ::fchmod(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    if (int error = planned(Operation::SetOwnerAndMode, fd)) {
+        errno = error;
+        return -1;
+    }
+    return ::fchown(fd, owner, group);
+}
+
+std::string realPath(const char* path) {
+    if (int error = state() ? planned(Operation::ResolveLinks, std::string(path)) : 0) {
+        errno = error;
+        return {};
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path, nullptr),
+                                                               &std::free};
+    return resolved ? std::string{resolved.get()} : std::string{};
 }
 
 ScopedFault::ScopedFault(Fault fault) {

@@ -18,8 +18,29 @@ int fsync(int fd);
 int fdatasync(int fd);
 int unlink(const char* path);
 int rename(const char* from, const char* to);
+int flock(int fd, int operation);
+int fchmod(int fd, mode_t mode);
+int fchown(int fd, uid_t owner, gid_t group);
+// The path with every symbolic link resolved, or empty with errno set.
+std::string realPath(const char* path);
 
-enum class Operation { Any, Open, Read, Write, Close, Stat, Sync, Unlink, Rename };
+enum class Operation {
+    Any,
+    Open,
+    Read,
+    Write,
+    Close,
+    Stat,
+    Sync,
+    Unlink,
+    Rename,
+    Lock,
+    SetOwnerAndMode,
+    ResolveLinks
+};
+
+// A write fault with this error stores half of what was asked and reports that count.
+inline constexpr int ShortWrite = -1;
 
 // A planned failure: the operations that fit `operation` and `pathContains` are counted, the
 // first `skip` of them run normally, and the next one fails with `error` (every later one too

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -48,12 +49,22 @@ void TextFile::setPath(std::string path) {
     m_path = std::move(path);
 }
 
-void TextFile::open(int flags, Mode mode) {
+void TextFile::open(int flags, Mode mode, mode_t permissions) {
     if (m_fd >= 0)
         close();
-    int fd = sys_io::open(m_path.c_str(), flags);
+    // Without blocking, so that a FIFO in the file's place cannot hang the program; only a
+    // regular file is read or written, never a device, a FIFO, a socket or a folder.
+    const int fd = sys_io::open(m_path.c_str(), flags | O_NONBLOCK, permissions);
     if (fd < 0)
         fail();
+    struct stat status {};
+    const int error = sys_io::fstat(fd, &status) != 0 ? errno
+                      : S_ISREG(status.st_mode)       ? 0
+                                                      : EACCES;
+    if (error != 0) {
+        sys_io::close(fd);
+        file_error::throwFromErrno(error);
+    }
     m_fd = fd;
     m_mode = mode;
     m_begin = m_end = 0;
@@ -67,11 +78,15 @@ void TextFile::open(int flags, Mode mode) {
 }
 
 void TextFile::openForReading() {
-    open(O_RDONLY, Mode::Reading);
+    open(O_RDONLY, Mode::Reading, 0);
 }
 
 void TextFile::openForWriting() {
-    open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing);
+    open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Writing, 0666);
+}
+
+void TextFile::createNew(mode_t permissions) {
+    open(O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, Mode::Writing, permissions);
 }
 
 void TextFile::close() {
@@ -307,16 +322,19 @@ std::uint64_t TextFile::size() {
 }
 
 void TextFile::flush() {
-    size_t done = 0;
-    while (done < m_end) {
-        ssize_t n = sys_io::write(m_fd, m_buffer.data() + done, m_end - done);
-        if (n < 0)
-            fail();
-        if (n == 0)
-            throw FileError(file_error::DiskFull);
-        done += static_cast<size_t>(n);
-    }
+    writeOut({m_buffer.data(), m_end});
     m_end = 0;
+}
+
+// A write that stores less than asked is taken as a full disk rather than tried again.
+void TextFile::writeOut(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    const ssize_t n = sys_io::write(m_fd, bytes.data(), bytes.size());
+    if (n < 0)
+        fail();
+    if (static_cast<size_t>(n) != bytes.size())
+        throw FileError(file_error::DiskFull);
 }
 
 void TextFile::writeLine(std::string_view line) {
@@ -345,14 +363,7 @@ void TextFile::writeVerbatimLines(std::string_view lines) {
     }
     // A long run goes out in place rather than through the buffer.
     flush();
-    while (!lines.empty()) {
-        const ssize_t n = sys_io::write(m_fd, lines.data(), lines.size());
-        if (n < 0)
-            fail();
-        if (n == 0)
-            throw FileError(file_error::DiskFull);
-        lines.remove_prefix(static_cast<size_t>(n));
-    }
+    writeOut(lines);
 }
 
 void TextFile::sync() {
@@ -361,5 +372,15 @@ void TextFile::sync() {
     flush();
     // The file's size is all the metadata a reader needs back; its times may wait.
     if (sys_io::fdatasync(m_fd) != 0)
+        fail();
+}
+
+void TextFile::copyOwnerAndMode(const struct stat& original) {
+    if (m_fd < 0)
+        throw FileError(file_error::NotOpen);
+    // Only root may give a file away; anyone else keeps the file as their own.
+    if (sys_io::fchown(m_fd, original.st_uid, original.st_gid) != 0 && errno != EPERM)
+        fail();
+    if (sys_io::fchmod(m_fd, original.st_mode & 07777) != 0)
         fail();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // A text file bound to a path, then opened for reading line by line or for writing
 // lines. Lines end at LF or CR LF, a lone CR is dropped, Ctrl-Z cuts its line and at the start
@@ -25,6 +26,9 @@ public:
     void openForReading();
     // Creates or truncates the file and opens it for writing; closes first as openForReading does.
     void openForWriting();
+    // Creates the file, which must not exist yet, not even as a symbolic link, and opens it
+    // for writing; `permissions` as for open(2).
+    void createNew(mode_t permissions);
     // Releases the file; written lines reach it first.
     void close();
 
@@ -51,15 +55,19 @@ public:
     void writeVerbatimLines(std::string_view lines);
     // Makes the written lines durable on disk before the caller relies on them.
     void sync();
+    // Gives the open file the owner and group of `original` where the program may set them,
+    // and its permission bits.
+    void copyOwnerAndMode(const struct stat& original);
 
 private:
     enum class Mode { Closed, Reading, Writing };
 
-    void open(int flags, Mode mode);
+    void open(int flags, Mode mode, mode_t permissions);
     bool fill();
     void flush();
     std::string_view cutAtCtrlZ(char* begin, char* ctrlZ);
     std::string_view readLongLine();
+    void writeOut(std::string_view bytes);
     size_t nextCtrlZ();
     size_t nextLoneCr();
     size_t nextBareLf();

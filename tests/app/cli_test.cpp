@@ -34,6 +34,7 @@ void CliTest::run_data() {
     QTest::addColumn<QByteArray>("odds");
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("exitCode");
 
     const QByteArray soccerRows = "grid: 3 1\n"
                                   "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
@@ -41,11 +42,13 @@ void CliTest::run_data() {
                                   "2026-12-14 17:30\tGreens\t+110\t+240\t-120\tWhites\n";
     const QByteArray stamp = "label: 12-12-2026\\r\\n21:30:05 GMT\n";
     QTest::newRow("start") << QByteArray(OddsFixture) << QStringList{}
-                           << "selection: Soccer American\ncodes: SOC FB\n" + stamp + soccerRows;
+                           << "selection: Soccer American\ncodes: SOC FB\n" + stamp + soccerRows
+                           << 0;
     QTest::newRow("no odds.xml")
         << QByteArray() << QStringList{}
         << QByteArray("error: File not found.\nselection: Soccer American\ncodes: SOC FB\n"
-                      "label: \ngrid: 2 1\n\t\t\t\t\t\n\t\t\t\t\t\n");
+                      "label: \ngrid: 2 1\n\t\t\t\t\t\n\t\t\t\t\t\n")
+        << 1;
     QTest::newRow("links before and after Basketball")
         << QByteArray(OddsFixture)
         << QStringList{"betnow", "basketball", "morebets", "dblclick", "footer", "logon"}
@@ -56,7 +59,8 @@ void CliTest::run_data() {
                "selection: Basketball American\ncodes: WNBA BK\n" +
                stamp +
                "grid: 2 1\nDate\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
-               "2026-12-15 20:00\tSuns\t\t\t-170\tMoons\n";
+               "2026-12-15 20:00\tSuns\t\t\t-170\tMoons\n"
+        << 0;
     QTest::newRow("decimals, an error, the new choice stays")
         << QByteArray(OddsFixture) << QStringList{"decimals", "basketball", "golf", "soccer"}
         << "error: '' is not a valid integer value.\nselection: Soccer Decimals\ncodes: SOC FB\n" +
@@ -64,19 +68,22 @@ void CliTest::run_data() {
                "grid: 3 1\n"
                "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
                "2026-12-13 15:00\tReds\t1.7\t3.5\t2.3\tBlues\n"
-               "2026-12-14 17:30\tGreens\t2.1\t3.4\t1.8\tWhites\n";
+               "2026-12-14 17:30\tGreens\t2.1\t3.4\t1.8\tWhites\n"
+        << 1;
     QTest::newRow("escaping") << QByteArray(EscapeFixture) << QStringList{}
                               << QByteArray("selection: Soccer American\ncodes: SOC FB\n"
                                             "label: &Stamp\\x01\\\\ 1\\r\\n Dec\\tX\\x7f\n"
                                             "grid: 2 1\n"
                                             "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
-                                            "\tCaf\\xe9\\tA\t\t\t\tB\\\\C\n");
+                                            "\tCaf\\xe9\\tA\t\t\t\tB\\\\C\n")
+                              << 0;
 }
 
 void CliTest::run() {
     QFETCH(QByteArray, odds);
     QFETCH(QStringList, actions);
     QFETCH(QByteArray, expected);
+    QFETCH(int, exitCode);
     const QTemporaryDir dir;
     if (!odds.isEmpty()) {
         QFile file{dir.filePath(QStringLiteral("odds.xml"))};
@@ -84,7 +91,8 @@ void CliTest::run() {
         file.write(odds);
     }
     const CliResult result = runCli(QStringList{"--dir", dir.path()} + actions);
-    QCOMPARE(result.exitCode, 0);
+    // 1 after any error box; the exit status tells a script that the run failed.
+    QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, expected);
 
     // A relative folder with a trailing separator reads the same file.
@@ -107,6 +115,7 @@ void CliTest::usageErrors() {
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY(result.err.contains("usage: brenlow-cli"));
+    QVERIFY(result.err.contains("exit status"));
 }
 
 QTEST_MAIN(CliTest)

@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 
 #include "app/control_layout.h"
+#include "app/user_event.h"
 #include "odds/sports.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <new>
 
 Q_DECLARE_METATYPE(ControlPlace)
 
@@ -22,6 +24,7 @@ class ControlsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void outOfMemory();
     void control_data();
     void control();
     void layoutInvariants();
@@ -117,6 +120,13 @@ void ControlsTest::layoutInvariants() {
     const QObjectList children = m_window->window->children();
     QVERIFY(children.indexOf(m_window->control("updatingPanel")) >
             children.indexOf(m_window->control("oddsTable")));
+}
+
+// An allocation failure ends its event in the error box like any error, in words.
+void ControlsTest::outOfMemory() {
+    RecordingOutput output;
+    runUserEvent(output, [] { throw std::bad_alloc(); });
+    QCOMPARE(output.shown, std::vector<std::string>{"error: Out of memory."});
 }
 
 void ControlsTest::window() {

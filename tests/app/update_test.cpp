@@ -103,20 +103,24 @@ void UpdateTest::cliUpdate_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QByteArray>("odds");
+    QTest::addColumn<int>("exitCode");
 
     const QByteArray feed = newFeed();
     const QByteArray wait = "message: Please wait at least 2 min between updates\n";
+    const QByteArray notFound = "error: File not found.\n";
+    const QByteArray old{OddsFixture};
     QTest::newRow("a feed of the smallest size installed")
-        << true << 200 << feed << NewState << feed;
-    QTest::newRow("a short answer") << true << 200 << QByteArray("<html>busy</html>")
-                                    << wait + OldState << QByteArray(OddsFixture);
+        << true << 200 << feed << NewState << feed << 0;
+    QTest::newRow("a short answer")
+        << true << 200 << QByteArray("<html>busy</html>") << wait + OldState << old << 0;
     QTest::newRow("one byte short")
-        << true << 200 << feed.left(SmallestFeed - 1) << wait + OldState << QByteArray(OddsFixture);
+        << true << 200 << feed.left(SmallestFeed - 1) << wait + OldState << old << 0;
     QTest::newRow("an error page")
-        << true << 404 << QByteArray("Not Found") << wait + OldState << QByteArray(OddsFixture);
+        << true << 404 << QByteArray("Not Found") << wait + OldState << old << 0;
+    QTest::newRow("an error page of a feed's size")
+        << true << 500 << QByteArray(SmallestFeed, 'e') << notFound + OldState << old << 1;
     QTest::newRow("an unreachable server")
-        << false << 0 << QByteArray() << "error: File not found.\n" + OldState
-        << QByteArray(OddsFixture);
+        << false << 0 << QByteArray() << notFound + OldState << old << 1;
 }
 
 void UpdateTest::cliUpdate() {
@@ -125,6 +129,7 @@ void UpdateTest::cliUpdate() {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, expected);
     QFETCH(QByteArray, odds);
+    QFETCH(int, exitCode);
 
     const QTemporaryDir dir;
     QFile file{dir.filePath(QStringLiteral("odds.xml"))};
@@ -138,7 +143,7 @@ void UpdateTest::cliUpdate() {
 
     const CliResult result =
         runCli({"--dir", dir.path(), "--feed-url", QString::fromStdString(url), "update"});
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, expected);
     QCOMPARE(readOdds(dir), odds);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("temp"))));

@@ -10,6 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,7 +26,8 @@ using test_support::HttpRequest;
 using test_support::readFile;
 using test_support::writeFile;
 
-constexpr DownloadTimeouts ShortTimeouts{2s, 300ms};
+// The crawl limit shortened too: under 100 bytes a second for a second is broken.
+constexpr DownloadTimeouts ShortTimeouts{2s, 300ms, DefaultCrawlRate, 1s};
 
 // Every byte value, CR, LF, NUL and Ctrl-Z included, in a repeating pattern.
 std::string binaryBody(std::size_t size) {
@@ -38,6 +45,7 @@ protected:
 
     test_support::LoopbackHttpServer m_server;
     test_support::TempDir m_dir;
+    test_support::TempDir m_elsewhere;
     const std::string m_destination = m_dir.file("temp");
 };
 
@@ -53,16 +61,6 @@ TEST_P(StoredBodyTest, StoresTheBodyByteForByteOverALongerOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StoredBodyTest, testing::Values(0, 1, 1023, 1024, 1025, 70'000));
-
-TEST_F(DownloadFileTest, WritesEveryReadOfAtMost1024BytesAtOnce) {
-    const std::string body = binaryBody(64 * 1024);
-    m_server.handle("/feed", test_support::answer(200, body));
-    const sys_io::ScopedFault countWrites{
-        {sys_io::Operation::Write, m_destination, LONG_MAX, EIO, false}};
-
-    ASSERT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
-    EXPECT_GE(countWrites.matched(), 64);
-}
 
 TEST_F(DownloadFileTest, StoresAChunkedBodyThatArrivesInSmallPieces) {
     const std::string body = feed_test::lines(40, 70);
@@ -145,6 +143,77 @@ TEST_F(DownloadFileTest, RedirectToAnUnreachableServerTouchesNoFile) {
     EXPECT_EQ(readFile(m_destination), "earlier download");
 }
 
+// A listener on 127.0.0.1 whose backlog is full, so that a further handshake is never answered.
+class FullBacklog {
+public:
+    FullBacklog() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(m_listener, generic, length) != 0 || ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Connections that are never accepted, until one is left waiting for its answer.
+        for (int i = 0; i < 16 && !m_full; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(filler);
+            if (::connect(filler, generic, length) == 0)
+                continue;
+            pollfd connecting{filler, POLLOUT, 0};
+            m_full = errno == EINPROGRESS && ::poll(&connecting, 1, 200) == 0;
+        }
+    }
+    ~FullBacklog() {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    bool full() const { return m_full; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/feed"; }
+
+private:
+    int m_listener{-1};
+    std::uint16_t m_port{};
+    std::vector<int> m_fillers;
+    bool m_full{};
+};
+
+TEST_F(DownloadFileTest, ConnectThatHangsGivesUpAtTheTimeOutAndTouchesNoFile) {
+    const FullBacklog server;
+    ASSERT_TRUE(server.full());
+    const auto start = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(downloadFile(server.url(), m_destination, {200ms, 300ms}), 0);
+
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+    // Without the time-out, the system's own retries would take minutes; no speed is measured.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+// A link planted in the destination's place while the request is on its way is removed, and
+// nothing is written where it points.
+TEST_F(DownloadFileTest, LinkPlantedBeforeTheAnswerIsReplacedNotWrittenThrough) {
+    const std::string outside = m_elsewhere.file("precious");
+    writeFile(outside, "precious");
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        std::filesystem::create_symlink(outside, m_destination);
+        connection.send(test_support::httpResponse(200, "the feed"));
+    });
+
+    EXPECT_EQ(download("/feed"), 8);
+
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_destination));
+    EXPECT_EQ(readFile(m_destination), "the feed");
+}
+
 struct BrokenTransfer {
     const char* name;
     test_support::HttpHandler handler;
@@ -182,6 +251,19 @@ const BrokenTransfer brokenTransfers[] = {
          c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
          c.holdUntilClientCloses();
      }},
+    // A whole answer, but never silent for long and far slower than the crawl limit.
+    {"crawling_server",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 60\r\n\r\n");
+         for (int i = 0; i < 60; ++i) {
+             c.pause(100ms);
+             c.send("c");
+         }
+     }},
+    {"conflicting_content_lengths",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Length: 9000\r\nContent-Length: 3000\r\n\r\n" + Part);
+     }},
 };
 
 class BrokenTransferTest : public DownloadFileTest,
@@ -208,16 +290,18 @@ struct FileFault {
 
 const FileFault fileFaults[] = {
     {"create_denied", sys_io::Operation::Open, 0, EACCES, "File access denied"},
-    {"disk_full_part_way", sys_io::Operation::Write, 3, ENOSPC, "Disk full"},
+    {"disk_full_part_way", sys_io::Operation::Write, 1, ENOSPC, "Disk full"},
+    {"short_write", sys_io::Operation::Write, 1, sys_io::ShortWrite, "Disk full"},
     {"write_fails", sys_io::Operation::Write, 0, EIO, "I/O error 5"},
     {"close_fails", sys_io::Operation::Close, 0, EIO, "I/O error 5"},
 };
 
 class FileFaultTest : public DownloadFileTest, public testing::WithParamInterface<FileFault> {};
 
-TEST_P(FileFaultTest, ThrowsTheFileErrorAndCanDownloadAgain) {
+// Whatever failed, no partial file is left to fill the disk until the next download.
+TEST_P(FileFaultTest, ThrowsTheFileErrorLeavesNoFileAndCanDownloadAgain) {
     const FileFault& fault = GetParam();
-    const std::string body = binaryBody(10'000);
+    const std::string body = binaryBody(200'000);
     m_server.handle("/feed", test_support::answer(200, body));
     {
         const sys_io::ScopedFault injected{
@@ -225,6 +309,7 @@ TEST_P(FileFaultTest, ThrowsTheFileErrorAndCanDownloadAgain) {
         EXPECT_EQ(fileErrorOf([&] { download("/feed"); }), fault.message);
         EXPECT_EQ(injected.injected(), 1);
     }
+    EXPECT_FALSE(test_support::fileExists(m_destination));
     EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
     EXPECT_EQ(readFile(m_destination), body);
 }

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +32,37 @@ using test_support::writeFile;
 constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
 const std::string OldOdds = "<?xml version=\"1.0\"?>\r\n<stamp>old</stamp>\r\n";
 const std::string Wait = "Please wait at least 2 min between updates";
+
+constexpr uid_t Nobody = 65534;
+constexpr bool AsNobody = true;
+
+// Runs `action` in a forked child, as nobody when asked and when this process is root, and
+// returns the text it gave back.
+std::string inChild(const std::function<std::string()>& action, bool asNobody = false) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const bool dropped =
+            !asNobody || ::geteuid() != 0 ||
+            (::setresgid(Nobody, Nobody, Nobody) == 0 && ::setresuid(Nobody, Nobody, Nobody) == 0);
+        const std::string result = dropped ? action() : "(could not become nobody)";
+        const bool written = ::write(channel[1], result.data(), result.size()) ==
+                             static_cast<ssize_t>(result.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(child failed)";
+}
 
 // Records what the Update asks of the window.
 class FakeWindow : public UpdateWindow {
@@ -80,6 +116,7 @@ protected:
 
     test_support::LoopbackHttpServer m_server;
     test_support::TempDir m_dir;
+    test_support::TempDir m_elsewhere;
     const std::string m_oddsPath = m_dir.file("odds.xml");
     const std::string m_tempPath = m_dir.file("temp");
     TextFile m_odds;
@@ -203,6 +240,9 @@ struct BrokenCase {
 };
 
 const BrokenCase brokenCases[] = {
+    // An error page never replaces the odds, however large.
+    {"large_error_page_500", test_support::answer(500, SmallestFeed)},
+    {"large_error_page_503", test_support::answer(503, SmallestFeed + SmallestFeed)},
     {"body_cut_short",
      [](const HttpRequest&, HttpConnection& c) {
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n" + SmallestFeed);
@@ -235,14 +275,148 @@ TEST_F(UpdateTest, WriteProtectedOddsRefusesTheFeed) {
     expectUntouchedAfterError();
 }
 
+// Permission bits stop no write for root, so the Update runs in a child that is nobody.
 TEST_F(UpdateTest, ReadOnlyOddsRefusesTheFeedForAnOrdinaryUser) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits stop no write for root; the fault test covers it";
     serve(SmallestFeed);
     ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0777), 0);
 
-    EXPECT_EQ(fileErrorOf([&] { update(); }), "File access denied");
-    expectUntouchedAfterError();
+    EXPECT_EQ(inChild([&] { return fileErrorOf([&] { update(); }); }, AsNobody),
+              "File access denied");
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+}
+
+// Two processes updating one folder: each either installs its whole feed or ends at once with
+// the sharing error; odds.xml is never a mixture.
+TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
+    const std::string feeds[] = {lines(3000, 126), lines(4000, 90)};
+    test_support::LoopbackHttpServer second;
+    test_support::LoopbackHttpServer* servers[] = {&m_server, &second};
+    for (int i = 0; i < 2; ++i)
+        servers[i]->handle(FeedPath, [&, i](const HttpRequest&, HttpConnection& connection) {
+            const std::string answer = test_support::httpResponse(200, feeds[i]);
+            for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
+                connection.send(answer.substr(at, 16 * 1024));
+                connection.pause(1ms);
+            }
+        });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(m_oddsPath, OldOdds);
+        std::future<std::string> results[2];
+        for (int i = 0; i < 2; ++i)
+            results[i] = std::async(std::launch::async, [&, i] {
+                return inChild(
+                    [&] { return fileErrorOf([&] { update(servers[i]->url(FeedPath)); }); });
+            });
+        const std::string outcomes[] = {results[0].get(), results[1].get()};
+        for (const std::string& outcome : outcomes)
+            EXPECT_TRUE(outcome == "(no file error)" || outcome == "I/O error 32") << outcome;
+        EXPECT_TRUE(outcomes[0] == "(no file error)" || outcomes[1] == "(no file error)");
+        const std::string odds = readFile(m_oddsPath);
+        EXPECT_TRUE(odds == feeds[0] || odds == feeds[1]) << "torn odds.xml of " << odds.size();
+        EXPECT_FALSE(fileExists(m_tempPath));
+        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+    }
+}
+
+// An Update started while another one waits for its message box ends at once.
+TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
+    class NestingWindow : public FakeWindow {
+    public:
+        void showWaitMessage(const std::string& text) override {
+            FakeWindow::showWaitMessage(text);
+            if (const auto nested = std::exchange(m_nestedUpdate, nullptr))
+                m_nestedError = fileErrorOf(nested);
+        }
+        std::function<void()> m_nestedUpdate;
+        std::string m_nestedError;
+    };
+    serve("too small");
+    NestingWindow window;
+    window.m_nestedUpdate = [&] {
+        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window);
+    };
+
+    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window));
+
+    EXPECT_EQ(window.m_nestedError, "I/O error 32");
+    EXPECT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_FALSE(fileExists(m_tempPath));
+}
+
+struct PlantedLink {
+    const char* name;
+    bool whileDownloading; // planted once the request is on its way, else left over before
+    const char* file;
+};
+
+const PlantedLink plantedLinks[] = {
+    {"temp_after_the_clean_up", true, "temp"},
+    {"leftover_staging_file", false, "odds.xml.new"},
+    {"staging_file_during_the_download", true, "odds.xml.new"},
+};
+
+class PlantedLinkTest : public UpdateTest, public testing::WithParamInterface<PlantedLink> {};
+
+TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
+    const std::string outside = m_elsewhere.file("precious");
+    writeFile(outside, "precious");
+    const std::string link = m_dir.file(GetParam().file);
+    if (!GetParam().whileDownloading)
+        std::filesystem::create_symlink(outside, link);
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        if (GetParam().whileDownloading)
+            std::filesystem::create_symlink(outside, link);
+        connection.send(test_support::httpResponse(200, SmallestFeed));
+    });
+
+    update();
+
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_FALSE(std::filesystem::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, OddsXmlKeepsItsModeAndOwner) {
+    serve(SmallestFeed);
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0640), 0);
+    // Only root may give the file away; anyone else checks the mode alone.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(m_oddsPath.c_str(), Nobody, Nobody), 0);
+    }
+
+    update();
+
+    struct stat status {};
+    ASSERT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_uid, root ? Nobody : ::geteuid());
+    EXPECT_EQ(status.st_gid, root ? Nobody : ::getegid());
+}
+
+TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
+    const std::string target = m_elsewhere.file("odds-target.xml");
+    writeFile(target, OldOdds);
+    std::filesystem::remove(m_oddsPath);
+    std::filesystem::create_symlink(target, m_oddsPath);
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(target), SmallestFeed);
+    EXPECT_FALSE(fileExists(target + ".new"));
 }
 
 struct CopyFault {
@@ -256,6 +430,7 @@ struct CopyFault {
 
 const CopyFault copyFaults[] = {
     {"disk_full_writing", sys_io::Operation::Write, "odds.xml.new", 1, ENOSPC, "Disk full"},
+    {"short_write", sys_io::Operation::Write, "odds.xml.new", 1, sys_io::ShortWrite, "Disk full"},
     {"read_error", sys_io::Operation::Read, "temp", 1, EIO, "I/O error 5"},
     {"flush_to_disk_fails", sys_io::Operation::Sync, "odds.xml.new", 0, EIO, "I/O error 5"},
     {"replace_fails", sys_io::Operation::Rename, "odds.xml", 0, EIO, "I/O error 5"},

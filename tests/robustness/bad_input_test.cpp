@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Odds files and a feed folder that no Update would produce: the rebuild and the Update must
 // report a file error or show what the lines say, and never lose the odds.
@@ -102,10 +107,37 @@ TEST(OddsContent, UnreadableOddsIsReportedAndReadAgainLater) {
     EXPECT_EQ(desk.table(), tableOf(OldFeed));
 }
 
-TEST(OddsContent, DirectoryInPlaceOfOddsIsAnAccessDeniedForRebuildAndUpdate) {
+struct HostileFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+// Nothing but a regular file is read or replaced: opening a FIFO would block for ever, and a
+// device would be read as one endless line.
+const HostileFile hostileFiles[] = {
+    {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    {"link_to_dev_zero",
+     [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    {"socket",
+     [](const std::string& path) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         path.copy(address.sun_path, path.size());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+     }},
+};
+
+class HostileOddsTest : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileOddsTest, RebuildAndUpdateRefuseWithAccessDenied) {
     OddsDesk desk;
     std::filesystem::remove(desk.m_oddsPath);
-    std::filesystem::create_directory(desk.m_oddsPath);
+    GetParam().make(desk.m_oddsPath);
+    const auto kind = std::filesystem::symlink_status(desk.m_oddsPath).type();
 
     EXPECT_EQ(fileErrorOf([&] { desk.rebuild(); }), "File access denied");
 
@@ -113,9 +145,13 @@ TEST(OddsContent, DirectoryInPlaceOfOddsIsAnAccessDeniedForRebuildAndUpdate) {
     desk.serve(NewFeed);
     EXPECT_EQ(fileErrorOf([&] { desk.update(); }), "File access denied");
     EXPECT_EQ(desk.table(), before);
-    EXPECT_TRUE(std::filesystem::is_directory(desk.m_oddsPath));
+    EXPECT_EQ(std::filesystem::symlink_status(desk.m_oddsPath).type(), kind);
     EXPECT_FALSE(fileExists(desk.m_stagingPath));
+    EXPECT_EQ(desk.openFiles(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileOddsTest, testing::ValuesIn(hostileFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadOnlyCase {
     const char* name;

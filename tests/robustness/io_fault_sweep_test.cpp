@@ -136,7 +136,7 @@ TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
             downloadFile(desk.m_server.url(FeedPath), desk.m_tempPath, desk.m_timeouts);
         });
     }
-    ASSERT_GT(operations, 10);
+    ASSERT_GT(operations, 4);
     for (long index = 0; index < operations; ++index) {
         SCOPED_TRACE("failing operation " + std::to_string(index));
         OddsDesk desk;

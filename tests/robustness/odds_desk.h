@@ -85,7 +85,8 @@ public:
     const std::string m_stagingPath = m_dir.file("odds.xml.new");
     OddsBoard m_board{m_dir.path()};
     // Short enough that a broken answer ends a test in about a second.
-    DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500}};
+    DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500},
+                                DefaultCrawlRate, std::chrono::seconds{1}};
     std::vector<std::string> m_waitMessages;
 };
 
