@@ -2,6 +2,7 @@
 
 #include "app/classic_look.h"
 #include "build_config.h"
+#include "platform/feed_dir.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@ void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Brenlow"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brenlow"));
     QApplication::setApplicationVersion(QString::fromLatin1(build_config::Version));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(build_config::AppId));
     QApplication::setWindowIcon(applicationIcon());
     applyClassicLook();
 }
@@ -24,4 +27,12 @@ QIcon applicationIcon() {
 
 std::string executableDir() {
     return QCoreApplication::applicationDirPath().toStdString() + '/';
+}
+
+std::string feedDir() {
+    if (!build_config::FeedDirIsUser)
+        return executableDir();
+    const std::string dir = userFeedDir();
+    createPrivateDir(dir);
+    return dir;
 }
