@@ -3,6 +3,7 @@
 #include "app/classic_look.h"
 #include "app/crisp_icon.h"
 #include "build_config.h"
+#include "platform/feed_dir.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +13,8 @@ void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Brenlow"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brenlow"));
     QApplication::setApplicationVersion(QString::fromLatin1(build_config::Version));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(build_config::AppId));
     QApplication::setWindowIcon(applicationIcon());
     applyClassicLook();
 }
@@ -28,4 +31,12 @@ QIcon applicationIcon() {
 
 std::string executableDir() {
     return QCoreApplication::applicationDirPath().toStdString() + '/';
+}
+
+std::string feedDir() {
+    if (!build_config::FeedDirIsUser)
+        return executableDir();
+    const std::string dir = userFeedDir();
+    createPrivateDir(dir);
+    return dir;
 }

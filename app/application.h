@@ -13,3 +13,7 @@ QIcon applicationIcon();
 
 // The folder of the running executable, ending with '/'.
 std::string executableDir();
+
+// The folder of odds.xml, temp and the staging file, ending with '/': the executable's folder,
+// or with BRENLOW_FEED_DIR=user the user's data folder, created when missing.
+std::string feedDir();

@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     PrintingOutput output{stdout};
-    MainWindow window{output, withSeparator(arguments.dir.value_or(executableDir())),
+    MainWindow window{output, arguments.dir ? withSeparator(*arguments.dir) : feedDir(),
                       arguments.feedUrl.value_or(feedAddress())};
     window.show();
     for (const std::string& action : arguments.actions)

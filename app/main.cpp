@@ -1,6 +1,6 @@
 #include "app/application.h"
 #include "app/main_window.h"
-#include "feed/feed_address.h"
+#include "app/window_arguments.h"
 #include "platform/qt/desktop_output.h"
 
 #include <QApplication>
@@ -8,8 +8,9 @@
 int main(int argc, char* argv[]) {
     QApplication application{argc, argv};
     setUpApplication();
+    const std::string feedUrl = windowFeedUrl(application);
     DesktopOutput output;
-    MainWindow window{output, executableDir(), feedAddress()};
+    MainWindow window{output, feedDir(), feedUrl};
     window.show();
     return application.exec();
 }

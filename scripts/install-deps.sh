@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   python3
   clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin
 )
 
 missing=()

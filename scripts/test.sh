@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brenlow with warnings as errors, and runs every test.
+# Then, unless it is the sanitizer build, builds the packages and checks them.
 # Extra arguments go to CMake; BUILD_DIR picks the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,3 +10,7 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENLOW_WERROR=ON "$@"
 cmake --build "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+case " $* " in
+  *BRENLOW_SANITIZE=ON*) ;;
+  *) scripts/package.sh && scripts/check-package.sh ;;
+esac

@@ -15,9 +15,10 @@ render() { # svg size png
 }
 
 # Application icon. 16 and 32 pixels have their own sources drawn on whole pixels
-# (icons/brenlow-16.svg, icons/brenlow-32.svg); 24 and 48 are drawn from
-# icons/brenlow.svg, which is laid out on a 24-unit grid.
-for size in 16 24 32 48; do
+# (icons/brenlow-16.svg, icons/brenlow-32.svg); the other sizes are drawn from
+# icons/brenlow.svg, which is laid out on a 24-unit grid. 16 to 48 go into the program;
+# 64 to 256 only into the desktop's icon theme when installed.
+for size in 16 24 32 48 64 128 256; do
   source=icons/brenlow.svg
   if [ -f "icons/brenlow-$size.svg" ]; then
     source="icons/brenlow-$size.svg"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks what scripts/package.sh built: lintian on the Debian package; a staged install
+# (DESTDIR) of the user build whose desktop entry and AppStream metadata validate, whose
+# brenlow-cli fetches from a loopback demo server into $XDG_DATA_HOME/brenlow/ or, without
+# XDG_DATA_HOME, into $HOME/.local/share/brenlow/, and whose brenlow prints its version.
+# PACKAGE_DIR as for scripts/package.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+package_dir=${PACKAGE_DIR:-build-package}
+build_dir=$package_dir/user
+app_id=$(sed -n 's/.*AppId = "\(.*\)";/\1/p' "$build_dir/generated/build_config.h")
+work=$(mktemp -d)
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+echo "== lintian"
+lintian --fail-on error,warning "$build_dir"/brenlow_*.deb 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$build_dir"/brenlow_*.deb >/dev/null 2>&1 || fail "lintian found problems"
+
+echo "== staged install"
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >/dev/null
+stage=$work/stage/usr
+desktop-file-validate "$stage/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$stage/share/metainfo/$app_id.metainfo.xml"
+for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
+  [ -f "$stage/share/icons/hicolor/$size/apps/$app_id.png" ] || fail "no $size icon"
+done
+[ -f "$stage/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+man --warnings -l "$stage/share/man/man1/brenlow.1.gz" >/dev/null
+man --warnings -l "$stage/share/man/man1/brenlow-cli.1.gz" >/dev/null
+QT_QPA_PLATFORM=offscreen "$stage/bin/brenlow" --version 2>/dev/null | grep -qx "Brenlow [0-9.]*" ||
+  fail "brenlow --version printed no version"
+
+echo "== staged brenlow-cli against a loopback demo server"
+# Port 0: the system picks a free port, which the server prints; interval 0 answers every
+# request with a whole feed.
+"$build_dir/tools/demo_feed_server/brenlow-demo-feed-server" --port 0 --interval 0 >"$work/server.out" &
+server=$!
+for _ in $(seq 100); do
+  grep -q '^Serving' "$work/server.out" && break
+  sleep 0.1
+done
+url=$(sed -n 's/^Serving odds feeds at //p' "$work/server.out")
+[ -n "$url" ] || fail "the demo server did not start"
+
+fetch() { # expected-folder env-args...
+  local expected=$1
+  shift
+  # The first start finds no odds.xml and says "File not found"; the update then fills it.
+  env "$@" "$stage/bin/brenlow-cli" --feed-url "$url" update >"$work/table.txt" 2>/dev/null
+  [ -s "$expected/odds.xml" ] || fail "no odds.xml in $expected"
+  [ "$(stat -c %a "$expected")" = 700 ] || fail "$expected is not private"
+  grep -q '^label: .*GMT' "$work/table.txt" || fail "no last-updated label printed"
+  grep -Eq '^grid: ([3-9]|[1-9][0-9]+) ' "$work/table.txt" || fail "no table printed"
+}
+mkdir "$work/home"
+fetch "$work/data/brenlow" HOME="$work/home" XDG_DATA_HOME="$work/data"
+fetch "$work/home/.local/share/brenlow" -u XDG_DATA_HOME HOME="$work/home"
+echo "package checks passed"
