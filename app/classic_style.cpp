@@ -1,5 +1,7 @@
 #include "app/classic_style.h"
 
+#include "app/grid_line.h"
+
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -65,10 +67,11 @@ void drawTitleCell(const QStyle& style, const QStyleOption& cell, QPainter* pain
                    const QWidget* widget) {
     const QRect inside = cell.rect.adjusted(0, 0, -1, -1);
     qDrawShadePanel(painter, inside, cell.palette, false, 1, &cell.palette.brush(QPalette::Button));
-    painter->setPen(
-        QColor::fromRgba(QRgb(style.styleHint(QStyle::SH_Table_GridLineColor, &cell, widget))));
-    painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
-    painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
+    const QColor grid =
+        QColor::fromRgba(QRgb(style.styleHint(QStyle::SH_Table_GridLineColor, &cell, widget)));
+    const QRect& rect = cell.rect;
+    fillGridLine(*painter, QRect{rect.right(), rect.top(), 1, rect.height()}, grid);
+    fillGridLine(*painter, QRect{rect.left(), rect.bottom(), rect.width(), 1}, grid);
 }
 
 // An etched frame, and the title over it on the group box's own background.

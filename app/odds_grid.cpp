@@ -1,5 +1,6 @@
 #include "app/odds_grid.h"
 
+#include "app/grid_line.h"
 #include "app/string_grid_model.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -27,6 +29,8 @@ OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The grid keeps its pixel between cells, but drawGridLines() paints it.
+    setGridStyle(Qt::NoPen);
     viewport()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
 }
@@ -112,6 +116,34 @@ void OddsGrid::keepTopRowWhole() {
         return;
     rows->setOffsetToSectionPosition(top);
     viewport()->update();
+}
+
+void OddsGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    drawGridLines();
+}
+
+// The last pixel row and column of every cell, as far as the rows and columns reach.
+void OddsGrid::drawGridLines() {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    if (columns->count() == 0 || rows->count() == 0)
+        return;
+    const int right = columns->length() - columns->offset();
+    const int bottom = rows->length() - rows->offset();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color =
+        QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QPainter painter{viewport()};
+    for (int row = qMax(0, rowAt(0));
+         row < rows->count() && rowViewportPosition(row) < viewport()->height(); ++row)
+        fillGridLine(painter, QRect{0, rowViewportPosition(row) + rowHeight(row) - 1, right, 1},
+                     color);
+    for (int col = 0; col < columns->count(); ++col)
+        fillGridLine(painter,
+                     QRect{columnViewportPosition(col) + columnWidth(col) - 1, 0, 1, bottom},
+                     color);
 }
 
 void OddsGrid::keyPressEvent(QKeyEvent* event) {

@@ -36,12 +36,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setUpColumns();
     void setUpRows();
     void keepTopRowWhole();
+    void drawGridLines();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};

@@ -9,7 +9,11 @@
 # everything it started and removes its temporary files. Needs no display of its own.
 #
 # Environment: BUILD_DIR (build folder, default build); FEED_BYTES (size of the generated
-# feed, default 200000); SCREENSHOT_TIMEOUT (seconds to wait for the window, default 30).
+# feed, default 200000); SCREENSHOT_TIMEOUT (seconds to wait for the window, default 30);
+# SCALE (QT_SCALE_FACTOR for the window, default 1); SCREEN (the virtual screen's WIDTHxHEIGHT,
+# default 1024x768 times SCALE, so the scaled window fits whole).
+#
+#   SCALE=1.5 scripts/screenshot.sh /tmp/screenshot-1.5.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,6 +26,12 @@ esac
 build_dir=${BUILD_DIR:-build}
 feed_bytes=${FEED_BYTES:-200000}
 timeout=${SCREENSHOT_TIMEOUT:-30}
+scale=${SCALE:-1}
+screen=${SCREEN:-$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1024 * s + 0.5, 768 * s + 0.5 }')}
+if ! [[ $screen =~ ^[0-9]+x[0-9]+$ ]]; then
+  echo "screenshot: SCREEN must be WIDTHxHEIGHT, not $screen" >&2
+  exit 2
+fi
 
 say() { echo "screenshot: $*" >&2; }
 
@@ -84,7 +94,7 @@ cp "$exe" "$work/exe/brenlow"
 "$feedgen" --bytes "$feed_bytes" --out "$work/exe/odds.xml"
 
 # Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq $((timeout * 10))); do
   [ -s "$work/display" ] && break
@@ -100,12 +110,12 @@ if [ ! -s "$work/display" ]; then
   exit 1
 fi
 display=":$(head -n 1 "$work/display")"
-say "virtual display $display"
+say "virtual display $display, $screen, scale $scale"
 
 (
   cd "$work/exe"
   exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LC_ALL=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb ./brenlow
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" ./brenlow
 ) >"$work/brenlow.log" 2>&1 &
 app_pid=$!
 

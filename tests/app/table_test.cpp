@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,8 @@ class TableTest : public QObject {
     Q_OBJECT
 private slots:
     void titleRowFlat();
+    void gridLinesEven_data();
+    void gridLinesEven();
     void scrollsByWholeRows_data();
     void scrollsByWholeRows();
     void otherButtonsDoNotSelect_data();
@@ -49,6 +52,21 @@ int selectedRow(const QTableView& table) {
     return rows.size() == 1 ? rows.front().row() : -1;
 }
 
+// The widths of the runs of `color` along the device pixels from `from`, a step at a time.
+QList<int> runWidths(const QImage& image, QPoint from, QPoint step, const QColor& color) {
+    QList<int> widths;
+    int run = 0;
+    for (QPoint pixel = from; image.valid(pixel); pixel += step) {
+        if (image.pixelColor(pixel) == color) {
+            ++run;
+        } else if (run > 0) {
+            widths += run;
+            run = 0;
+        }
+    }
+    return widths;
+}
+
 } // namespace
 
 // Fixed cells are flat in the button face, raised by a light top and left edge.
@@ -62,6 +80,49 @@ void TableTest::titleRowFlat() {
         QCOMPARE(image.pixelColor(right, y), palette.color(QPalette::Button));
     QCOMPARE(image.pixelColor(right, 0), palette.color(QPalette::Light));
     QCOMPARE(image.pixelColor(0, titles->height() / 2), palette.color(QPalette::Light));
+}
+
+void TableTest::gridLinesEven_data() {
+    QTest::addColumn<double>("scale");
+    for (const double scale : {1.0, 1.25, 1.5, 2.0})
+        QTest::newRow(qPrintable(QString::number(scale))) << scale;
+}
+
+// At a scale whose pixels do not divide the rows evenly, every grid line, across and down, in the
+// title row and among the cells, is as many device pixels wide as every other.
+void TableTest::gridLinesEven() {
+    QFETCH(double, scale);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    table->selectRow(0);
+    QImage image{table->size() * scale, QImage::Format_RGB32};
+    image.setDevicePixelRatio(scale);
+    table->render(&image);
+    QStyleOption option;
+    option.initFrom(table);
+    const QColor grid = QColor::fromRgba(
+        QRgb(table->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, table)));
+    const auto device = [&](QPoint point) {
+        return (QPointF{table->viewport()->mapTo(table, point)} * scale).toPoint();
+    };
+    // Down a blank stretch of the third column, across the title row and the selected row.
+    const int blankX = table->columnViewportPosition(2) + table->columnWidth(2) - 4;
+    const QModelIndex selected = table->model()->index(0, 0);
+    const QList<QList<int>> lines{
+        runWidths(image, QPoint{device({blankX, 0}).x(), 0}, QPoint{0, 1}, grid),
+        runWidths(image, QPoint{0, int(table->horizontalHeader()->height() / 2 * scale)},
+                  QPoint{1, 0}, grid),
+        runWidths(image, QPoint{0, device(table->visualRect(selected).center()).y()}, QPoint{1, 0},
+                  grid),
+    };
+    QCOMPARE(lines[0].size(), table->model()->rowCount() + 1);
+    for (const QList<int>& widths : lines) {
+        QVERIFY(!widths.isEmpty());
+        for (const int width : widths)
+            QCOMPARE(width, lines[0].front());
+    }
+    QCOMPARE(lines[1].size(), table->model()->columnCount());
+    QCOMPARE(lines[2].size(), table->model()->columnCount());
 }
 
 void TableTest::scrollsByWholeRows_data() {
