@@ -35,6 +35,38 @@ TEST(FileError, UnmappedErrnoKeepsItsNumberEvenWhereItEqualsACode) {
     EXPECT_STREQ(error.what(), "I/O error 5");
 }
 
+struct ErrnoCase {
+    const char* name;
+    int error;
+    const char* message;
+};
+
+const ErrnoCase errnoCases[] = {
+    {"no_such_file", ENOENT, "File not found"},
+    {"not_a_folder_on_the_way", ENOTDIR, "Invalid filename"},
+    {"name_too_long", ENAMETOOLONG, "Invalid filename"},
+    {"process_out_of_descriptors", EMFILE, "Too many open files"},
+    {"system_out_of_descriptors", ENFILE, "Too many open files"},
+    {"permission", EACCES, "File access denied"},
+    {"operation_not_permitted", EPERM, "File access denied"},
+    {"read_only_disk", EROFS, "File access denied"},
+    {"folder_in_the_file_s_place", EISDIR, "File access denied"},
+    {"fifo_without_reader_or_socket", ENXIO, "File access denied"},
+    {"no_space", ENOSPC, "Disk full"},
+    {"quota_used_up", EDQUOT, "Disk full"},
+    {"program_file_busy", ETXTBSY, "I/O error 32"},
+    {"device_busy", EBUSY, "I/O error 32"},
+};
+
+class ErrnoMessages : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrnoMessages, ErrnoGivesTheProgramsMessage) {
+    EXPECT_STREQ(FileError::fromErrno(GetParam().error).what(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrnoMessages, testing::ValuesIn(errnoCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BoxCase {
     const char* name;
     const char* message;

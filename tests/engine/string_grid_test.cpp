@@ -131,6 +131,23 @@ TEST(StringGrid, OverwritesReadBackTheLastText) {
         ASSERT_EQ(grid.cell(where.first, where.second), text) << where.first << "," << where.second;
 }
 
+// A cell's own length field holds texts up to one byte short of its largest value; from there
+// on the length is stored with the text.
+class LengthFieldEdge : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LengthFieldEdge, TextReadsBackWholeAndLeavesItsNeighbourAlone) {
+    StringGrid grid{6, 3, 1};
+    const std::string text(GetParam(), 'y');
+    grid.setCell(1, 1, text);
+    grid.setCell(2, 1, "next");
+    EXPECT_EQ(grid.cell(1, 1), text);
+    EXPECT_EQ(grid.cell(2, 1), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LengthFieldEdge,
+                         testing::Values((std::size_t{1} << 24) - 2, (std::size_t{1} << 24) - 1,
+                                         std::size_t{1} << 24));
+
 TEST(StringGrid, EmptiedRowsReadEmptyAfterCompaction) {
     StringGrid grid{6, 3, 1};
     for (int row = 0; row < 20000; ++row)

@@ -190,7 +190,9 @@ TEST_F(DownloadFileTest, ConnectThatHangsGivesUpAtTheTimeOutAndTouchesNoFile) {
     ASSERT_TRUE(server.full());
     const auto start = std::chrono::steady_clock::now();
 
-    EXPECT_EQ(downloadFile(server.url(), m_destination, {200ms, 300ms}), 0);
+    // The stall time-out also ends a silent connect, so it is set long enough that only the
+    // connect time-out can end this one within the bound below.
+    EXPECT_EQ(downloadFile(server.url(), m_destination, {200ms, 30s}), 0);
 
     EXPECT_FALSE(test_support::fileExists(m_destination));
     // Without the time-out, the system's own retries would take minutes; no speed is measured.
@@ -212,6 +214,19 @@ TEST_F(DownloadFileTest, LinkPlantedBeforeTheAnswerIsReplacedNotWrittenThrough) 
     EXPECT_EQ(readFile(outside), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(m_destination));
     EXPECT_EQ(readFile(m_destination), "the feed");
+}
+
+// A file that appears in the destination's place between its removal and its creation, as in a
+// race with another process, is refused rather than written into.
+TEST_F(DownloadFileTest, FileAppearingAfterTheCleanUpIsRefusedNotWrittenInto) {
+    writeFile(m_destination, "planted");
+    m_server.handle("/feed", test_support::answer(200, "the feed"));
+    // The removal seems to find no file, so the planted one is still there at the creation.
+    const sys_io::ScopedFault raced{{sys_io::Operation::Unlink, m_destination, 0, ENOENT, true}};
+
+    EXPECT_EQ(fileErrorOf([&] { download("/feed"); }), "I/O error 17");
+
+    EXPECT_EQ(readFile(m_destination), "planted");
 }
 
 struct BrokenTransfer {

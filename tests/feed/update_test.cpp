@@ -241,6 +241,8 @@ struct BrokenCase {
 
 const BrokenCase brokenCases[] = {
     // An error page never replaces the odds, however large.
+    // The lowest error status counts as one too.
+    {"large_error_page_400", test_support::answer(400, SmallestFeed)},
     {"large_error_page_500", test_support::answer(500, SmallestFeed)},
     {"large_error_page_503", test_support::answer(503, SmallestFeed + SmallestFeed)},
     {"body_cut_short",
@@ -385,24 +387,43 @@ TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateTest, OddsXmlKeepsItsModeAndOwner) {
+// A group other than the owner's own, so that a group taken from the wrong field shows.
+constexpr gid_t OtherGroup = 100;
+
+struct KeptMode {
+    const char* name;
+    mode_t mode;
+};
+
+const KeptMode keptModes[] = {
+    {"owner_read_write_group_read", 0640},
+    {"set_group_id_bit_kept", 02640},
+};
+
+class KeptModeTest : public UpdateTest, public testing::WithParamInterface<KeptMode> {};
+
+TEST_P(KeptModeTest, OddsXmlKeepsItsModeAndOwner) {
     serve(SmallestFeed);
-    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0640), 0);
     // Only root may give the file away; anyone else checks the mode alone.
     const bool root = ::geteuid() == 0;
     if (root) {
-        ASSERT_EQ(::chown(m_oddsPath.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chown(m_oddsPath.c_str(), Nobody, OtherGroup), 0);
     }
+    // After the chown, which clears the set-group-ID bit.
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), GetParam().mode), 0);
 
     update();
 
     struct stat status {};
     ASSERT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
     EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
     EXPECT_EQ(status.st_uid, root ? Nobody : ::geteuid());
-    EXPECT_EQ(status.st_gid, root ? Nobody : ::getegid());
+    EXPECT_EQ(status.st_gid, root ? OtherGroup : ::getegid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptModeTest, testing::ValuesIn(keptModes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     const std::string target = m_elsewhere.file("odds-target.xml");
