@@ -7,6 +7,7 @@
 #include "platform/sys_io.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -215,12 +216,18 @@ void SelectionTest::arrowKeysSelectAndTabStopsAtSelected() {
 void SelectionTest::errorLeavesNewChoice() {
     TestWindow window;
     click(window.control("basketballButton"));
+    std::string newerOdds = OddsFixture;
+    newerOdds.replace(newerOdds.find("21:30:05"), 8, "23:59:59");
+    window.writeOdds(newerOdds.c_str());
     // Basketball's "150" has no sign: the rebuild stops in decimal odds.
     click(window.control("decimalOption"));
     QCOMPARE(window.output.shown,
              std::vector<std::string>{"error: '' is not a valid integer value."});
     QVERIFY(window.control<QRadioButton>("decimalOption")->isChecked());
     QVERIFY(!window.control<QRadioButton>("americanOption")->isChecked());
+    // The window shows what the stopped rebuild read: the newer stamp came before the error.
+    QVERIFY(
+        window.control<QLabel>("lastUpdatedLabel")->text().contains(QStringLiteral("23:59:59")));
 
     window.removeOdds();
     click(window.control("baseballButton"));
