@@ -1,6 +1,6 @@
 // The Update's copy: installFeed of a generated 64 MiB temporary file into odds.xml.
 #include "bench_feeds.h"
-#include "feed/update.h"
+#include "feed/install_feed.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // brenlow-bench-install TEMP DIR: installs TEMP as DIR/odds.xml through the Update's line-rule
 // copy, once, so that a script can time it beside cp of the same file.
-#include "feed/update.h"
+#include "feed/install_feed.h"
 #include "platform/errors.h"
 
 #include <cstdio>

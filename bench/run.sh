@@ -175,14 +175,19 @@ rm -rf "$work/big"
 
 # --- 4: Update -------------------------------------------------------------------------------
 echo "== 4: installFeed beside cp (and beside cp with the copy synced to disk), $rounds rounds"
+# Each writes a new file on a settled disk: the removal of the previous copy, and the discard of
+# its blocks that the next sync would otherwise wait for, stay outside every timing.
+settle() { rm -f "$work/install/odds.xml" "$work/cp/odds.xml" && sync; }
 install=() copy=() copysync=()
 for ((round = 0; round < rounds; round++)); do
+    settle
     install+=("$(elapsed_ms "$build/bench/brenlow-bench-install" "$feed64" "$work/install")")
+    settle
     copy+=("$(elapsed_ms cp "$feed64" "$work/cp/odds.xml")")
-    rm -f "$work/cp/odds.xml"
+    settle
     copysync+=("$(elapsed_ms sh -c 'cp "$1" "$2" && sync "$2"' sh "$feed64" "$work/cp/odds.xml")")
-    rm -f "$work/cp/odds.xml"
 done
+settle
 mi=$(printf '%s\n' "${install[@]}" | median)
 mc=$(printf '%s\n' "${copy[@]}" | median)
 ms=$(printf '%s\n' "${copysync[@]}" | median)
@@ -209,7 +214,7 @@ wait "$server_pid" 2>/dev/null || true
 server_pid=
 md=$(printf '%s\n' "${download[@]}" | median)
 mf=$(printf '%s\n' "${fetch[@]}" | median)
-report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")" 2
+report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")" 1.2
 
 # --- 5: the window ---------------------------------------------------------------------------
 echo "== 5: the window, sport and back with ~15,000 rows, beside the two engine rebuilds"

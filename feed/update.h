@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/download_file.h"
+#include "feed/install_feed.h"
 #include "platform/text_file.h"
 
 #include <functional>
@@ -31,10 +32,6 @@ struct UpdateRequest {
     TextFile& oddsFile;  // bound to odds.xml; may still be open from a rebuild that failed
     DownloadTimeouts timeouts{};
 };
-
-// Copies an accepted feed, open for reading, line by line over odds.xml. The copy is complete
-// and on disk before it replaces odds.xml in one step, so a failure leaves odds.xml as it was.
-void installFeed(TextFile& temp, TextFile& oddsFile);
 
 // The Update command up to the rebuild: download, size test, install or wait message, erase.
 // True when the caller must now rebuild the table; false when the window closed before the

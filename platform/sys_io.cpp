@@ -115,14 +115,6 @@ int fstat(int fd, struct stat* status) {
     return ::fstat(fd, status);
 }
 
-int fsync(int fd) {
-    if (int error = planned(Operation::Sync, fd)) {
-        errno = error;
-        return -1;
-    }
-    return ::fsync(fd);
-}
-
 int fdatasync(int fd) {
     if (int error = planned(Operation::Sync, fd)) {
         errno = error;

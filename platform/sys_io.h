@@ -14,7 +14,6 @@ ssize_t read(int fd, void* buffer, size_t count);
 ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int fstat(int fd, struct stat* status);
-int fsync(int fd);
 int fdatasync(int fd);
 int unlink(const char* path);
 int rename(const char* from, const char* to);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -36,6 +37,30 @@ std::string_view withoutCr(char* begin, char* end) {
         from = stop + 1;
     }
     return {begin, static_cast<size_t>(out - begin)};
+}
+
+// Sixteen bytes at a time in vector registers, whatever the optimisation level.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr size_t ScanBlock = 64;
+
+Bytes16 load16(const unsigned char* bytes) {
+    Bytes16 vector;
+    std::memcpy(&vector, bytes, sizeof vector);
+    return vector;
+}
+
+// Whether any of the ScanBlock pairs of neighbours from `bytes` is a CR without its LF, an LF
+// without its CR, or starts with a Ctrl-Z; reads one byte past the block.
+bool blockIsIrregular(const unsigned char* bytes) {
+    Bytes16 odd{};
+    for (size_t i = 0; i < ScanBlock; i += sizeof(Bytes16)) {
+        const Bytes16 here = load16(bytes + i);
+        const Bytes16 next = load16(bytes + i + 1);
+        odd |= (Bytes16)(((here == '\r') ^ (next == '\n')) | (here == CtrlZ));
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &odd, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 } // namespace
@@ -71,7 +96,7 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     m_endOfFile = false;
     m_ctrlZKnown = false;
     m_loneCrKnown = false;
-    m_bareLfKnown = false;
+    m_irregularKnown = false;
     m_restOfLineToSkip = false;
     m_buffer.resizeUninitialized(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
     m_buffer.shrink(m_buffer.size());
@@ -126,7 +151,7 @@ bool TextFile::fill() {
     m_end = static_cast<size_t>(n);
     m_ctrlZKnown = false;
     m_loneCrKnown = false;
-    m_bareLfKnown = false;
+    m_irregularKnown = false;
     if (n == 0)
         m_endOfFile = true;
     return n > 0;
@@ -176,7 +201,7 @@ std::string_view TextFile::readLongLine() {
     std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
-    m_ctrlZKnown = m_loneCrKnown = m_bareLfKnown = false;
+    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
     while (true) {
         if (m_end == m_buffer.size())
             m_buffer.resizeUninitialized(m_buffer.size() * 2);
@@ -262,34 +287,35 @@ size_t TextFile::nextLoneCr() {
     return m_loneCr;
 }
 
-size_t TextFile::nextBareLf() {
-    if (m_bareLfKnown && m_bareLf >= m_begin)
-        return m_bareLf;
-    constexpr size_t Block = 1024;
+// Like nextCtrlZ, for the first byte that a copy cannot pass on as it is: a CR that no LF
+// follows, an LF that no CR precedes, or a Ctrl-Z. One pass over neighbouring pairs finds all
+// three, since in a verbatim line a CR and an LF always come together. The buffer's last byte
+// needs no test of its own: it lies after the last LF, beyond any run.
+size_t TextFile::nextIrregular() {
+    if (m_irregularKnown && m_irregular >= m_begin)
+        return m_irregular;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
-    m_bareLfKnown = true;
-    // An LF at the start of a line ends it with no CR before it.
+    m_irregularKnown = true;
+    m_irregular = m_end;
     if (bytes[m_begin] == '\n')
-        return m_bareLf = m_begin;
-    m_bareLf = m_end;
-    for (size_t block = m_begin + 1; block < m_end; block += Block) {
-        const size_t blockEnd = std::min(block + Block, m_end);
-        unsigned char bare = 0;
-        for (size_t i = block; i < blockEnd; ++i)
-            bare |= static_cast<unsigned char>((bytes[i] == '\n') & (bytes[i - 1] != '\r'));
-        if (!bare)
-            continue;
-        for (size_t i = block; i < blockEnd; ++i)
-            if (bytes[i] == '\n' && bytes[i - 1] != '\r')
-                return m_bareLf = i;
+        return m_irregular = m_begin;
+    const size_t pairsEnd = m_end - 1;
+    size_t i = m_begin;
+    for (; i + ScanBlock <= pairsEnd && !blockIsIrregular(bytes + i); i += ScanBlock) {
     }
-    return m_bareLf;
+    for (; i < pairsEnd; ++i) {
+        if (bytes[i] == '\r' ? bytes[i + 1] != '\n' : bytes[i] == CtrlZ)
+            return m_irregular = i;
+        if (bytes[i] != '\r' && bytes[i + 1] == '\n')
+            return m_irregular = i + 1;
+    }
+    return m_irregular;
 }
 
 std::string_view TextFile::readVerbatimLines() {
     if (eof())
         return {};
-    const size_t stop = std::min({nextCtrlZ(), nextLoneCr(), nextBareLf()});
+    const size_t stop = nextIrregular();
     const char* begin = m_buffer.data() + m_begin;
     const auto* lf = static_cast<const char*>(memrchr(begin, '\n', stop - m_begin));
     if (!lf)

@@ -70,7 +70,7 @@ private:
     void writeOut(std::string_view bytes);
     size_t nextCtrlZ();
     size_t nextLoneCr();
-    size_t nextBareLf();
+    size_t nextIrregular();
     void skipRestOfLine();
 
     std::string m_path;
@@ -84,7 +84,7 @@ private:
     bool m_ctrlZKnown = false;
     size_t m_loneCr = 0; // the next CR without an LF after it, at or after m_begin, or m_end
     bool m_loneCrKnown = false;
-    size_t m_bareLf = 0; // the next LF without a CR before it in its line, or m_end
-    bool m_bareLfKnown = false;
+    size_t m_irregular = 0; // the next byte a verbatim copy must stop at, or m_end
+    bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
 };

@@ -77,6 +77,27 @@ TEST(VerbatimCopy, GeneratedFeedsWithHostileBytesSprinkledIn) {
     }
 }
 
+// The run ends where the scan finds its first irregular byte, which it looks for by blocks of
+// bytes and pairs of neighbours: each kind of byte at each place in and around the blocks, and
+// at the end of the read buffer.
+TEST(VerbatimCopy, IrregularByteAtEachPlace) {
+    std::string lines;
+    while (lines.size() < 300)
+        lines += "line " + std::to_string(lines.size()) + "\r\n";
+    std::string longLines;
+    while (longLines.size() < 256 * 1024 + 64)
+        longLines += std::string(61, 'x') + "\r\n";
+    const std::string inserts[] = {"\r", "\n", "\x1a", "\r\r", "\n\r", "\n\n"};
+    for (const std::string& insert : inserts) {
+        for (size_t at = 0; at <= lines.size(); ++at)
+            expectSameCopy(lines.substr(0, at) + insert + lines.substr(at),
+                           "short lines, " + std::to_string(at));
+        for (size_t at = 256 * 1024 - 3; at <= 256 * 1024 + 2; ++at)
+            expectSameCopy(longLines.substr(0, at) + insert + longLines.substr(at),
+                           "buffer's end, " + std::to_string(at));
+    }
+}
+
 // Lines and runs longer than the read and write buffers.
 TEST(VerbatimCopy, RunsAndLinesAcrossTheBuffers) {
     std::string bytes;

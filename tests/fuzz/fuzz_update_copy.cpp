@@ -1,6 +1,6 @@
 // Bytes as the downloaded file: the installed odds.xml must be exactly its lines by the line
 // rules, each ended with CR LF, and no staging file may be left behind.
-#include "feed/update.h"
+#include "feed/install_feed.h"
 #include "fuzz_input.h"
 
 #include <cstdlib>
