@@ -55,8 +55,13 @@ url=$(sed -n 's/^Serving odds feeds at //p' "$work/server.out")
 fetch() { # expected-folder env-args...
   local expected=$1
   shift
-  # The first start finds no odds.xml and says "File not found"; the update then fills it.
-  env "$@" "$stage/bin/brenlow-cli" --feed-url "$url" update >"$work/table.txt" 2>/dev/null
+  # The first start finds no odds.xml and says "File not found", so the exit status is 1; the
+  # update then fills it.
+  local status=0
+  env "$@" "$stage/bin/brenlow-cli" --feed-url "$url" update >"$work/table.txt" 2>/dev/null ||
+    status=$?
+  [ "$status" = 1 ] || fail "brenlow-cli exited with $status, not 1 for the first start's error"
+  grep -qx 'error: File not found.' "$work/table.txt" || fail "no first-start error printed"
   [ -s "$expected/odds.xml" ] || fail "no odds.xml in $expected"
   [ "$(stat -c %a "$expected")" = 700 ] || fail "$expected is not private"
   grep -q '^label: .*GMT' "$work/table.txt" || fail "no last-updated label printed"

@@ -42,6 +42,8 @@ until grep -q '^Serving' "$log"; do
     sleep 0.1
 done
 
-# The first Update fills odds.xml beside the program, so the window opens with a table.
-"$build_dir/app/brenlow-cli" --feed-url "$url" update >/dev/null
+# The first Update fills odds.xml beside the program, so the window opens with a table. Its exit
+# status is 1 on a first start, whose missing odds.xml shows "File not found" before the Update;
+# an Update that fails shows its error again in the window.
+"$build_dir/app/brenlow-cli" --feed-url "$url" update >/dev/null || true
 "$build_dir/app/brenlow" --feed-url "$url"
