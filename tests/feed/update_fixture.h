@@ -1,0 +1,97 @@
+#pragma once
+
+#include "feed/update.h"
+
+#include "feed_test_helpers.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What the Update's tests share: a folder with an old odds.xml, a loopback feed server and a
+// window that records what the Update asks of it.
+namespace update_test {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
+inline const std::string OldOdds = "<?xml version=\"1.0\"?>\r\n<stamp>old</stamp>\r\n";
+inline const std::string Wait = "Please wait at least 2 min between updates";
+
+// A feed of exactly 501 blocks of 128 bytes, the smallest one installed.
+inline const std::string SmallestFeed = feed_test::lines(501, 126);
+
+inline constexpr uid_t Nobody = 65534;
+inline constexpr bool AsNobody = true;
+
+// Runs `action` in a forked child, as nobody when asked and when this process is root, and
+// returns the text it gave back.
+std::string inChild(const std::function<std::string()>& action, bool asNobody = false);
+
+// Records what the Update asks of the window.
+class FakeWindow : public UpdateWindow {
+public:
+    void showPanel() override { m_calls.push_back("show panel"); }
+    bool processPendingEvents() override {
+        m_calls.push_back("events");
+        return !m_closedByEvent;
+    }
+    void hidePanel() override { m_calls.push_back("hide panel"); }
+    void showWaitMessage(const std::string& text) override { m_calls.push_back("wait: " + text); }
+
+    std::vector<std::string> m_calls;
+    bool m_closedByEvent{};
+};
+
+// "rebuild" stands for the Update telling its caller to rebuild the table.
+inline const std::vector<std::string> Installed{"show panel", "events", "hide panel", "rebuild"};
+inline const std::vector<std::string> Refused{"show panel", "events", "hide panel", "wait: " + Wait,
+                                              "rebuild"};
+inline const std::vector<std::string> Failed{"show panel", "events", "hide panel"};
+
+class UpdateTest : public testing::Test {
+protected:
+    UpdateTest() {
+        test_support::writeFile(m_oddsPath, OldOdds);
+        m_odds.setPath(m_oddsPath);
+    }
+
+    // Records a rebuild in the window's calls, with the odds.xml it would read.
+    void update(const std::string& url) {
+        if (runUpdate({url, m_dir.path(), m_odds, {2s, 300ms}}, m_window)) {
+            m_window.m_calls.push_back("rebuild");
+            m_oddsAtRebuild = test_support::readFile(m_oddsPath);
+        }
+    }
+    void update() { update(m_server.url(FeedPath)); }
+
+    void serve(const std::string& body) {
+        m_server.handle(FeedPath, test_support::answer(200, body));
+    }
+
+    // After an Update that stopped with an error: odds.xml as it was, no rebuild asked for,
+    // nothing half-written left behind, and the files released.
+    void expectUntouchedAfterError() {
+        EXPECT_EQ(m_window.m_calls, Failed);
+        EXPECT_EQ(test_support::readFile(m_oddsPath), OldOdds);
+        EXPECT_FALSE(test_support::fileExists(m_oddsPath + ".new"));
+        EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
+    }
+
+    test_support::LoopbackHttpServer m_server;
+    test_support::TempDir m_dir;
+    test_support::TempDir m_elsewhere;
+    const std::string m_oddsPath = m_dir.file("odds.xml");
+    const std::string m_tempPath = m_dir.file("temp");
+    TextFile m_odds;
+    FakeWindow m_window;
+    std::string m_oddsAtRebuild;
+};
+
+} // namespace update_test

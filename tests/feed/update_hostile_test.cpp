@@ -1,0 +1,219 @@
+#include "platform/sys_io.h"
+#include "update_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace update_test;
+using namespace std::chrono_literals;
+using feed_test::fileErrorOf;
+using feed_test::lines;
+using test_support::fileExists;
+using test_support::HttpConnection;
+using test_support::HttpRequest;
+using test_support::readFile;
+using test_support::writeFile;
+
+// Two processes updating one folder: each either installs its whole feed or ends at once with
+// the sharing error; odds.xml is never a mixture.
+TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
+    const std::string feeds[] = {lines(3000, 126), lines(4000, 90)};
+    test_support::LoopbackHttpServer second;
+    test_support::LoopbackHttpServer* servers[] = {&m_server, &second};
+    for (int i = 0; i < 2; ++i)
+        servers[i]->handle(FeedPath, [&, i](const HttpRequest&, HttpConnection& connection) {
+            const std::string answer = test_support::httpResponse(200, feeds[i]);
+            for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
+                connection.send(answer.substr(at, 16 * 1024));
+                connection.pause(1ms);
+            }
+        });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(m_oddsPath, OldOdds);
+        std::future<std::string> results[2];
+        for (int i = 0; i < 2; ++i)
+            results[i] = std::async(std::launch::async, [&, i] {
+                return inChild(
+                    [&] { return fileErrorOf([&] { update(servers[i]->url(FeedPath)); }); });
+            });
+        const std::string outcomes[] = {results[0].get(), results[1].get()};
+        for (const std::string& outcome : outcomes)
+            EXPECT_TRUE(outcome == "(no file error)" || outcome == "I/O error 32") << outcome;
+        EXPECT_TRUE(outcomes[0] == "(no file error)" || outcomes[1] == "(no file error)");
+        const std::string odds = readFile(m_oddsPath);
+        EXPECT_TRUE(odds == feeds[0] || odds == feeds[1]) << "torn odds.xml of " << odds.size();
+        EXPECT_FALSE(fileExists(m_tempPath));
+        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+    }
+}
+
+// An Update started while another one waits for its message box ends at once.
+TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
+    class NestingWindow : public FakeWindow {
+    public:
+        void showWaitMessage(const std::string& text) override {
+            FakeWindow::showWaitMessage(text);
+            if (const auto nested = std::exchange(m_nestedUpdate, nullptr))
+                m_nestedError = fileErrorOf(nested);
+        }
+        std::function<void()> m_nestedUpdate;
+        std::string m_nestedError;
+    };
+    serve("too small");
+    NestingWindow window;
+    window.m_nestedUpdate = [&] {
+        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window);
+    };
+
+    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window));
+
+    EXPECT_EQ(window.m_nestedError, "I/O error 32");
+    EXPECT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_FALSE(fileExists(m_tempPath));
+}
+
+struct PlantedLink {
+    const char* name;
+    bool whileDownloading; // planted once the request is on its way, else left over before
+    const char* file;
+};
+
+const PlantedLink plantedLinks[] = {
+    {"temp_after_the_clean_up", true, "temp"},
+    {"leftover_staging_file", false, "odds.xml.new"},
+    {"staging_file_during_the_download", true, "odds.xml.new"},
+};
+
+class PlantedLinkTest : public UpdateTest, public testing::WithParamInterface<PlantedLink> {};
+
+TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
+    const std::string outside = m_elsewhere.file("precious");
+    writeFile(outside, "precious");
+    const std::string link = m_dir.file(GetParam().file);
+    if (!GetParam().whileDownloading)
+        std::filesystem::create_symlink(outside, link);
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        if (GetParam().whileDownloading)
+            std::filesystem::create_symlink(outside, link);
+        connection.send(test_support::httpResponse(200, SmallestFeed));
+    });
+
+    update();
+
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_FALSE(std::filesystem::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A group other than the owner's own, so that a group taken from the wrong field shows.
+constexpr gid_t OtherGroup = 100;
+
+struct KeptMode {
+    const char* name;
+    mode_t mode;
+};
+
+const KeptMode keptModes[] = {
+    {"owner_read_write_group_read", 0640},
+    {"set_group_id_bit_kept", 02640},
+};
+
+class KeptModeTest : public UpdateTest, public testing::WithParamInterface<KeptMode> {};
+
+TEST_P(KeptModeTest, OddsXmlKeepsItsModeAndOwner) {
+    serve(SmallestFeed);
+    // Only root may give the file away; anyone else checks the mode alone.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(m_oddsPath.c_str(), Nobody, OtherGroup), 0);
+    }
+    // After the chown, which clears the set-group-ID bit.
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), GetParam().mode), 0);
+
+    update();
+
+    struct stat status {};
+    ASSERT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
+    EXPECT_EQ(status.st_uid, root ? Nobody : ::geteuid());
+    EXPECT_EQ(status.st_gid, root ? OtherGroup : ::getegid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptModeTest, testing::ValuesIn(keptModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
+    const std::string target = m_elsewhere.file("odds-target.xml");
+    writeFile(target, OldOdds);
+    std::filesystem::remove(m_oddsPath);
+    std::filesystem::create_symlink(target, m_oddsPath);
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(target), SmallestFeed);
+    EXPECT_FALSE(fileExists(target + ".new"));
+}
+
+struct CopyFault {
+    const char* name;
+    sys_io::Operation operation;
+    const char* file; // the name the failing operation works on
+    long skip;
+    int error;
+    const char* message;
+};
+
+const CopyFault copyFaults[] = {
+    {"disk_full_writing", sys_io::Operation::Write, "odds.xml.new", 1, ENOSPC, "Disk full"},
+    {"short_write", sys_io::Operation::Write, "odds.xml.new", 1, sys_io::ShortWrite, "Disk full"},
+    {"read_error", sys_io::Operation::Read, "temp", 1, EIO, "I/O error 5"},
+    {"flush_to_disk_fails", sys_io::Operation::Sync, "odds.xml.new", 0, EIO, "I/O error 5"},
+    {"replace_fails", sys_io::Operation::Rename, "odds.xml", 0, EIO, "I/O error 5"},
+};
+
+class CopyFaultTest : public UpdateTest, public testing::WithParamInterface<CopyFault> {};
+
+TEST_P(CopyFaultTest, KeepsTheOldOddsAndReleasesEveryFile) {
+    const CopyFault& fault = GetParam();
+    // Large enough to need several reads and writes, so the failure strikes part-way.
+    const std::string feed = lines(3000, 126);
+    serve(feed);
+    {
+        const sys_io::ScopedFault injected{
+            {fault.operation, m_dir.file(fault.file), fault.skip, fault.error, false}};
+        EXPECT_EQ(fileErrorOf([&] { update(); }), fault.message);
+        EXPECT_EQ(injected.injected(), 1);
+    }
+    expectUntouchedAfterError();
+
+    m_window.m_calls.clear();
+    update();
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(readFile(m_oddsPath), feed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyFaultTest, testing::ValuesIn(copyFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+} // namespace
