@@ -19,13 +19,20 @@
 namespace update_test {
 
 using namespace std::chrono_literals;
+using feed_test::fileErrorOf;
+using feed_test::lines;
+using test_support::fileExists;
+using test_support::HttpConnection;
+using test_support::HttpRequest;
+using test_support::readFile;
+using test_support::writeFile;
 
 inline constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
 inline const std::string OldOdds = "<?xml version=\"1.0\"?>\r\n<stamp>old</stamp>\r\n";
 inline const std::string Wait = "Please wait at least 2 min between updates";
 
 // A feed of exactly 501 blocks of 128 bytes, the smallest one installed.
-inline const std::string SmallestFeed = feed_test::lines(501, 126);
+inline const std::string SmallestFeed = lines(501, 126);
 
 inline constexpr uid_t Nobody = 65534;
 inline constexpr bool AsNobody = true;
@@ -58,7 +65,7 @@ inline const std::vector<std::string> Failed{"show panel", "events", "hide panel
 class UpdateTest : public testing::Test {
 protected:
     UpdateTest() {
-        test_support::writeFile(m_oddsPath, OldOdds);
+        writeFile(m_oddsPath, OldOdds);
         m_odds.setPath(m_oddsPath);
     }
 
@@ -66,7 +73,7 @@ protected:
     void update(const std::string& url) {
         if (runUpdate({url, m_dir.path(), m_odds, {2s, 300ms}}, m_window)) {
             m_window.m_calls.push_back("rebuild");
-            m_oddsAtRebuild = test_support::readFile(m_oddsPath);
+            m_oddsAtRebuild = readFile(m_oddsPath);
         }
     }
     void update() { update(m_server.url(FeedPath)); }
@@ -79,8 +86,8 @@ protected:
     // nothing half-written left behind, and the files released.
     void expectUntouchedAfterError() {
         EXPECT_EQ(m_window.m_calls, Failed);
-        EXPECT_EQ(test_support::readFile(m_oddsPath), OldOdds);
-        EXPECT_FALSE(test_support::fileExists(m_oddsPath + ".new"));
+        EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
         EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
     }
 

@@ -16,14 +16,6 @@
 namespace {
 
 using namespace update_test;
-using namespace std::chrono_literals;
-using feed_test::fileErrorOf;
-using feed_test::lines;
-using test_support::fileExists;
-using test_support::HttpConnection;
-using test_support::HttpRequest;
-using test_support::readFile;
-using test_support::writeFile;
 
 // Two processes updating one folder: each either installs its whole feed or ends at once with
 // the sharing error; odds.xml is never a mixture.

@@ -17,14 +17,6 @@
 namespace {
 
 using namespace update_test;
-using namespace std::chrono_literals;
-using feed_test::fileErrorOf;
-using feed_test::lines;
-using test_support::fileExists;
-using test_support::HttpConnection;
-using test_support::HttpRequest;
-using test_support::readFile;
-using test_support::writeFile;
 
 struct InstallCase {
     const char* name;
