@@ -1,6 +1,7 @@
 #include "feed/install_feed.h"
 
 #include "platform/errors.h"
+#include "platform/regular_file.h"
 #include "platform/sys_io.h"
 
 #include <cerrno>
@@ -23,25 +24,21 @@ struct InstallTarget {
 // anything but a regular file is refused too.
 InstallTarget installTarget(const std::string& oddsPath) {
     InstallTarget target{oddsPath, {}};
-    int fd = sys_io::open(oddsPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW);
+    struct stat status {};
+    int fd = openRegularFile(oddsPath.c_str(), O_WRONLY | O_NOFOLLOW, 0, status);
     if (fd < 0 && errno == ELOOP) {
         target.path = sys_io::realPath(oddsPath.c_str());
         if (target.path.empty())
             file_error::throwFromErrno(errno);
-        fd = sys_io::open(target.path.c_str(), O_WRONLY | O_NONBLOCK);
+        fd = openRegularFile(target.path.c_str(), O_WRONLY, 0, status);
     }
     if (fd < 0) {
         if (errno == ENOENT)
             return {oddsPath, {}};
         file_error::throwFromErrno(errno);
     }
-    struct stat status {};
-    const int error = sys_io::fstat(fd, &status) != 0 ? errno
-                      : S_ISREG(status.st_mode)       ? 0
-                                                      : EACCES;
-    const bool closed = sys_io::close(fd) == 0;
-    if (error != 0 || !closed)
-        file_error::throwFromErrno(error != 0 ? error : errno);
+    if (sys_io::close(fd) != 0)
+        file_error::throwFromErrno(errno);
     target.old = status;
     return target;
 }

@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/errors.h"
+#include "platform/regular_file.h"
 #include "platform/sys_io.h"
 
 #include <algorithm>
@@ -77,19 +78,10 @@ void TextFile::setPath(std::string path) {
 void TextFile::open(int flags, Mode mode, mode_t permissions) {
     if (m_fd >= 0)
         close();
-    // Without blocking, so that a FIFO in the file's place cannot hang the program; only a
-    // regular file is read or written, never a device, a FIFO, a socket or a folder.
-    const int fd = sys_io::open(m_path.c_str(), flags | O_NONBLOCK, permissions);
+    struct stat status {};
+    const int fd = openRegularFile(m_path.c_str(), flags, permissions, status);
     if (fd < 0)
         fail();
-    struct stat status {};
-    const int error = sys_io::fstat(fd, &status) != 0 ? errno
-                      : S_ISREG(status.st_mode)       ? 0
-                                                      : EACCES;
-    if (error != 0) {
-        sys_io::close(fd);
-        file_error::throwFromErrno(error);
-    }
     m_fd = fd;
     m_mode = mode;
     m_begin = m_end = 0;
