@@ -1,5 +1,6 @@
 #include "feed/update.h"
 
+#include "feed/install_feed.h"
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 
@@ -95,18 +96,16 @@ bool runUpdate(const UpdateRequest& request, UpdateWindow& window) {
     temp.setPath(tempPath);
     temp.openForReading();
     const bool feedSized = temp.size() / BlockSize > MinimumBlocks;
-    if (feedSized && status >= FirstErrorStatus) {
-        // An error page large enough to pass for a feed is a failed download, like no answer.
-        temp.close();
-        erase(tempPath);
-        throw FileError(file_error::FileNotFound);
-    }
-    if (feedSized)
-        installFeed(temp, request.oddsFile);
-    else
+    // An error page large enough to pass for a feed is a failed download, like no answer.
+    const bool errorPage = feedSized && status >= FirstErrorStatus;
+    if (!feedSized)
         window.showWaitMessage(WaitMessage);
+    else if (!errorPage)
+        installFeed(temp, request.oddsFile);
     temp.close();
     erase(tempPath);
+    if (errorPage)
+        throw FileError(file_error::FileNotFound);
     lock.release();
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "feed/download_file.h"
-#include "feed/install_feed.h"
 #include "platform/text_file.h"
 
 #include <functional>
