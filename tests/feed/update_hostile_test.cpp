@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +16,48 @@
 namespace {
 
 using namespace update_test;
+
+// Runs both actions at once in two forked children and returns what each gave back. Both are
+// forked from this thread while the loopback servers are idle and then started together: a fork
+// while another thread holds a lock (the allocator's, say) could leave a child stuck for ever.
+std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&actions)[2]) {
+    int go[2];
+    if (::pipe(go) != 0)
+        return {"(no pipe)", "(no pipe)"};
+    int results[2][2];
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        if (::pipe(results[i]) != 0)
+            return {"(no pipe)", "(no pipe)"};
+        children[i] = ::fork();
+        if (children[i] == 0) {
+            ::close(go[1]);
+            ::close(results[i][0]);
+            char start;
+            // The parent closes its end once both children exist.
+            const bool started = ::read(go[0], &start, 1) == 0;
+            const std::string result = started ? actions[i]() : "(not started)";
+            const bool written = ::write(results[i][1], result.data(), result.size()) ==
+                                 static_cast<ssize_t>(result.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(results[i][1]);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    std::array<std::string, 2> outcomes;
+    for (int i = 0; i < 2; ++i) {
+        char buffer[256];
+        for (ssize_t n; (n = ::read(results[i][0], buffer, sizeof buffer)) > 0;)
+            outcomes[i].append(buffer, static_cast<std::size_t>(n));
+        ::close(results[i][0]);
+        int status = 0;
+        ::waitpid(children[i], &status, 0);
+        if (children[i] < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            outcomes[i] = "(child failed)";
+    }
+    return outcomes;
+}
 
 // Two processes updating one folder: each either installs its whole feed or ends at once with
 // the sharing error; odds.xml is never a mixture.
@@ -34,13 +76,11 @@ TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         writeFile(m_oddsPath, OldOdds);
-        std::future<std::string> results[2];
-        for (int i = 0; i < 2; ++i)
-            results[i] = std::async(std::launch::async, [&, i] {
-                return inChild(
-                    [&] { return fileErrorOf([&] { update(servers[i]->url(FeedPath)); }); });
-            });
-        const std::string outcomes[] = {results[0].get(), results[1].get()};
+        const std::function<std::string()> updates[2] = {
+            [&] { return fileErrorOf([&] { update(servers[0]->url(FeedPath)); }); },
+            [&] { return fileErrorOf([&] { update(servers[1]->url(FeedPath)); }); },
+        };
+        const std::array<std::string, 2> outcomes = inTwoChildren(updates);
         for (const std::string& outcome : outcomes)
             EXPECT_TRUE(outcome == "(no file error)" || outcome == "I/O error 32") << outcome;
         EXPECT_TRUE(outcomes[0] == "(no file error)" || outcomes[1] == "(no file error)");
