@@ -4,6 +4,7 @@
 #include "feed/update.h"
 #include "odds/odds_cell.h"
 #include "odds/sports.h"
+#include "odds/stamp_caption.h"
 #include "platform/pattern_engine.h"
 #include "platform/string_grid.h"
 #include "platform/text_file.h"
@@ -25,7 +26,7 @@ public:
     const Sport& sport() const { return m_sport; }
     OddsFormat oddsFormat() const { return m_format; }
     const StringGrid& grid() const { return m_grid; }
-    const std::string& stampCaption() const { return m_stampCaption; }
+    std::string_view stampCaption() const { return m_stampCaption.text(); }
     const std::string& feedDir() const { return m_feedDir; }
 
     // The sport's texts must outlive the board, as those of sports() do.
@@ -48,5 +49,5 @@ private:
     OddsFormat m_format = OddsFormat::American;
     char m_decimalSeparator;
     StringGrid m_grid{6, 3, 1};
-    std::string m_stampCaption;
+    StampCaption m_stampCaption;
 };

@@ -4,7 +4,9 @@
 #include "platform/cut.h"
 #include "platform/plain_text_finder.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -41,6 +43,7 @@ public:
     }
 
     void scan(std::string_view line) {
+        m_longLine.reset();
         m_keys = TagKeys::ofLine(line);
         if (openerFound(line)) {
             m_inCompetition = true;
@@ -66,7 +69,7 @@ public:
             nameLine(line);
         if (found(m_date, line)) {
             cutTag(line);
-            m_grid.setCell(column::Date, currentRow(), line);
+            setTextCell(column::Date, line);
         }
         if (found(m_betSm, line))
             m_inBet = true;
@@ -136,8 +139,22 @@ private:
         std::string_view team2 = line;
         cut(team2, 1, p + 2);
         m_grid.setRowCount(m_grid.rowCount() + 1);
-        m_grid.setCell(column::Team1, currentRow(), team1);
-        m_grid.setCell(column::Team2, currentRow(), team2);
+        setTextCell(column::Team1, team1);
+        setTextCell(column::Team2, team2);
+    }
+
+    // A text cut from a line that ran past the file's buffer shares the line's bytes with the
+    // other texts cut from it, so that a huge line is held once and not again in its cells.
+    void setTextCell(int col, std::string_view text) {
+        if (!m_longLine) {
+            GrowingBuffer<char> line = m_rebuild.oddsFile.takeLongLine();
+            if (line.size() != 0)
+                m_longLine = std::make_shared<const GrowingBuffer<char>>(std::move(line));
+        }
+        if (m_longLine)
+            m_grid.shareCell(col, currentRow(), text, m_longLine);
+        else
+            m_grid.setCell(col, currentRow(), text);
     }
 
     std::string odds(std::string_view line) {
@@ -167,6 +184,8 @@ private:
     const Tag m_odds1{"<line name=\"odds1\">"};
     const Tag m_odds2{"<line name=\"odds2\">"};
     TagKeys m_keys; // of the line being scanned
+    // The bytes of the line being scanned, once a text cut from it has taken them over.
+    std::shared_ptr<const GrowingBuffer<char>> m_longLine;
     bool m_inCompetition = false;
     bool m_inMatch = false;
     bool m_inBet = false;
@@ -184,21 +203,6 @@ void resetTable(StringGrid& grid) {
 
 } // namespace
 
-std::string stampCaption(std::string_view stampLine) {
-    // The parts are cut as views, so a long stamp line is copied once, into the caption.
-    const long long L = length(stampLine);
-    std::string_view first = stampLine;
-    cut(first, 15, L - 14);
-    cut(first, 1, 4);
-    std::string_view second = stampLine;
-    cut(second, L - 2, 3);
-    cut(second, 1, 15);
-    std::string caption;
-    caption.reserve(first.size() + 2 + second.size());
-    caption.append(first).append("\r\n").append(second);
-    return caption;
-}
-
 void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     StringGrid& grid = rebuild.grid;
     resetTable(grid);
@@ -206,7 +210,7 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     TextFile& file = rebuild.oddsFile;
     file.openForReading();
     file.readLine();
-    rebuild.stampCaption = stampCaption(file.readLine());
+    rebuild.stampCaption.cutFrom(file.readLine(), file);
 
     LineScanner scanner{rebuild};
     while (true) {

@@ -2,11 +2,10 @@
 
 #include "odds/odds_cell.h"
 #include "odds/sports.h"
+#include "odds/stamp_caption.h"
 #include "platform/pattern_engine.h"
 #include "platform/string_grid.h"
 #include "platform/text_file.h"
-
-#include <string>
 
 // What a rebuild reads and what it fills.
 struct OddsTableRebuild {
@@ -16,15 +15,12 @@ struct OddsTableRebuild {
     OddsFormat format;
     char decimalSeparator;
     StringGrid& grid;
-    std::string& stampCaption;
+    StampCaption& stampCaption;
 };
 
 // Rebuilds the table and the last-updated caption from the odds file. An error stops it where
 // it stands: what was filled so far stays, and the file stays open until its next open.
 void rebuildOddsTable(const OddsTableRebuild& rebuild);
-
-// The last-updated caption cut out of the feed's stamp line: two parts joined by CR LF.
-std::string stampCaption(std::string_view stampLine);
 
 // The titles of the table's six columns.
 inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake",

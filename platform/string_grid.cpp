@@ -8,6 +8,7 @@ namespace {
 
 constexpr int LengthBits = 24;
 constexpr std::uint64_t LongLength = (std::uint64_t{1} << LengthBits) - 1;
+constexpr std::uint64_t SharedLength = LongLength - 1;
 constexpr std::uint64_t MaxOffset = std::uint64_t{1} << (64 - LengthBits);
 // Overwritten texts are dropped once they outweigh the live ones; a small arena is left alone.
 constexpr std::uint64_t MinGarbage = 64 * 1024;
@@ -54,9 +55,15 @@ StringGrid::Cell StringGrid::makeCell(std::uint64_t offset, std::uint64_t length
     return offset << LengthBits | length;
 }
 
+bool StringGrid::isShared(Cell cell) {
+    return (cell & LongLength) == SharedLength;
+}
+
 std::string_view StringGrid::text(Cell cell) const {
     const std::uint64_t offset = cell >> LengthBits;
     std::uint64_t length = cell & LongLength;
+    if (length == SharedLength)
+        return m_shared[offset].text;
     if (length != LongLength)
         return {m_arena.data() + offset, length};
     std::memcpy(&length, m_arena.data() + offset, sizeof length);
@@ -65,6 +72,8 @@ std::string_view StringGrid::text(Cell cell) const {
 
 std::uint64_t StringGrid::footprint(Cell cell) const {
     const std::uint64_t length = cell & LongLength;
+    if (length == SharedLength)
+        return 0;
     return length == LongLength ? sizeof(std::uint64_t) + text(cell).size() : length;
 }
 
@@ -79,14 +88,14 @@ std::string_view StringGrid::cell(int col, int row) const {
 // do, and at the arena's end otherwise.
 StringGrid::Cell StringGrid::store(std::string_view text, Cell old) {
     const std::uint64_t oldBytes = footprint(old);
-    m_liveBytes -= oldBytes;
-    if (text.empty())
-        return 0;
-    const bool isLong = text.size() >= LongLength;
+    const bool isLong = text.size() >= SharedLength;
     const std::uint64_t bytes = text.size() + (isLong ? sizeof(std::uint64_t) : 0);
     std::uint64_t offset = old >> LengthBits;
     if (bytes > oldBytes)
         offset = m_arena.extend(bytes) - m_arena.data();
+    release(old);
+    if (text.empty())
+        return 0;
     char* out = m_arena.data() + offset;
     const std::uint64_t length = text.size();
     if (isLong) {
@@ -98,25 +107,73 @@ StringGrid::Cell StringGrid::store(std::string_view text, Cell old) {
     return makeCell(offset, isLong ? LongLength : length);
 }
 
-void StringGrid::setCell(int col, int row, std::string_view text) {
-    if (col < 0 || col >= m_colCount || row < 0)
-        throw std::out_of_range("StringGrid: no such cell");
-    if (text.empty() && cell(col, row).empty())
+// Gives up what an overwritten cell held: its place in the arena or its share of a text.
+void StringGrid::release(Cell cell) {
+    m_liveBytes -= footprint(cell);
+    if (!isShared(cell))
         return;
+    const auto place = static_cast<std::uint32_t>(cell >> LengthBits);
+    m_shared[place] = {};
+    m_freeShared.push_back(place);
+    if (m_freeShared.size() == m_shared.size()) {
+        m_shared.clear();
+        m_freeShared.clear();
+    }
+}
+
+StringGrid::Cell& StringGrid::cellAt(int col, int row) {
     const size_t index = static_cast<size_t>(row) * m_colCount + col;
     if (index >= m_cells.size()) {
         const size_t old = m_cells.size();
         m_cells.resizeUninitialized((static_cast<size_t>(row) + 1) * m_colCount);
         std::memset(m_cells.data() + old, 0, (m_cells.size() - old) * sizeof(Cell));
     }
+    return m_cells[index];
+}
+
+void StringGrid::setCell(int col, int row, std::string_view text) {
+    if (col < 0 || col >= m_colCount || row < 0)
+        throw std::out_of_range("StringGrid: no such cell");
+    if (text.empty() && cell(col, row).empty())
+        return;
+    Cell& cell = cellAt(col, row);
     // A text taken from the arena itself would move when the arena grows.
     const char* arena = m_arena.data();
     if (arena && text.data() >= arena && text.data() < arena + m_arena.size()) {
         const std::string copy{text};
-        m_cells[index] = store(copy, m_cells[index]);
+        cell = store(copy, cell);
     } else {
-        m_cells[index] = store(text, m_cells[index]);
+        cell = store(text, cell);
     }
+    written();
+}
+
+void StringGrid::shareCell(int col, int row, std::string_view text,
+                           std::shared_ptr<const GrowingBuffer<char>> bytes) {
+    if (text.empty()) {
+        setCell(col, row, text);
+        return;
+    }
+    if (col < 0 || col >= m_colCount || row < 0)
+        throw std::out_of_range("StringGrid: no such cell");
+    Cell& cell = cellAt(col, row);
+    std::uint32_t place;
+    if (m_freeShared.empty()) {
+        place = static_cast<std::uint32_t>(m_shared.size());
+        // Room for every place to come free again, so that releasing one never allocates.
+        m_freeShared.reserve(m_shared.size() + 1);
+        m_shared.emplace_back();
+    } else {
+        place = m_freeShared.back();
+        m_freeShared.pop_back();
+    }
+    m_shared[place] = {std::move(bytes), text};
+    release(cell);
+    cell = makeCell(place, SharedLength);
+    written();
+}
+
+void StringGrid::written() {
     const std::uint64_t garbage = m_arena.size() - m_liveBytes;
     if (garbage > MinGarbage && garbage > m_liveBytes)
         compact();
@@ -134,6 +191,8 @@ void StringGrid::compact() {
         if (cell == 0)
             continue;
         used = index + 1;
+        if (isShared(cell))
+            continue;
         const size_t bytes = footprint(cell);
         char* to = arena.extend(bytes);
         std::memcpy(to, m_arena.data() + (cell >> LengthBits), bytes);

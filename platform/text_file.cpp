@@ -90,6 +90,7 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     m_loneCrKnown = false;
     m_irregularKnown = false;
     m_restOfLineToSkip = false;
+    m_lineIsLong = false;
     m_buffer.resizeUninitialized(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
     m_buffer.shrink(m_buffer.size());
 }
@@ -166,6 +167,7 @@ bool TextFile::eof() {
 }
 
 std::string_view TextFile::readLine() {
+    m_lineIsLong = false;
     if (eof())
         return {};
     // Most lines lie whole in the buffer and hold no Ctrl-Z: one memchr finds their end.
@@ -188,16 +190,19 @@ std::string_view TextFile::cutAtCtrlZ(char* begin, char* ctrlZ) {
 }
 
 // A line that runs past the buffer moves to its front and the buffer grows behind it until the
-// line ends, so that even a huge line is held once.
+// line ends, so that even a huge line is held once. Reads stay as large as the usual buffer, so
+// that what follows the line fits a buffer of the usual size when the line is taken away.
 std::string_view TextFile::readLongLine() {
     std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
     m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
+    m_lineIsLong = true;
     while (true) {
         if (m_end == m_buffer.size())
             m_buffer.resizeUninitialized(m_buffer.size() * 2);
-        const ssize_t n = sys_io::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        const size_t room = std::min(m_buffer.size() - m_end, ReadBufferSize);
+        const ssize_t n = sys_io::read(m_fd, m_buffer.data() + m_end, room);
         if (n < 0)
             fail();
         char* line = m_buffer.data();
@@ -217,6 +222,19 @@ std::string_view TextFile::readLongLine() {
             return withoutCr(line, lf);
         }
     }
+}
+
+GrowingBuffer<char> TextFile::takeLongLine() {
+    if (!m_lineIsLong || m_buffer.size() <= ReadBufferSize)
+        return {};
+    m_lineIsLong = false;
+    GrowingBuffer<char> line = std::move(m_buffer);
+    m_buffer.resizeUninitialized(ReadBufferSize);
+    std::memcpy(m_buffer.data(), line.data() + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
+    return line;
 }
 
 // Ctrl-Z is rare, so its next position in the buffer is looked up once and kept until the

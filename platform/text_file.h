@@ -37,6 +37,11 @@ public:
     // The next line without its terminator; an empty line at the end of the file. The view
     // stays valid until the next read or close.
     std::string_view readLine();
+    // Hands over the bytes that hold the line just read when it ran past the usual buffer, so
+    // that the caller may keep the line, or texts cut from it, without a copy: the view that
+    // readLine gave stays valid for as long as the caller keeps them. The file reads on with a
+    // buffer of its own. Empty when the line fitted the usual buffer.
+    GrowingBuffer<char> takeLongLine();
     // Passes over whole lines that cannot hold `text` as readLine would hand them out, without
     // splitting them. It stops at the start of the first line that might, or that holds a
     // Ctrl-Z, at a line that runs past the buffer, or at the end of the file; readLine goes on
@@ -87,4 +92,5 @@ private:
     size_t m_irregular = 0; // the next byte a verbatim copy must stop at, or m_end
     bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
+    bool m_lineIsLong = false;       // the line last read lies at the front of a grown buffer
 };

@@ -78,7 +78,7 @@ void ControlsTest::control() {
         geometry.setHeight(widget->heightForWidth(geometry.width()));
     QCOMPARE(widget->geometry(), geometry);
     const bool stamp = place.name == QLatin1String("lastUpdatedLabel");
-    QCOMPARE(stamp ? QString::fromStdString(m_window->window->board().stampCaption())
+    QCOMPARE(stamp ? QString::fromStdString(std::string{m_window->window->board().stampCaption()})
                    : captionOf(widget),
              place.caption);
     QCOMPARE(widget->isVisible(), place.name != QLatin1String("updatingPanel"));

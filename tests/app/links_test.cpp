@@ -139,7 +139,7 @@ void LinksTest::failingLauncherChangesNothing() {
     QVERIFY(output.shown.empty());
     QCOMPARE(window.board().grid().revision(), revision);
     QCOMPARE(window.board().sport().sportCode, "FB");
-    QCOMPARE(window.board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    QCOMPARE(std::string{window.board().stampCaption()}, std::string{"12-12-2026\r\n21:30:05 GMT"});
 }
 
 // The opener is started directly, with the address as its one argument: no shell sees it.

@@ -83,7 +83,7 @@ void SelectionTest::startWithoutOdds() {
     QVERIFY(window.window->isVisible());
     QCOMPARE(rows(*window.window), QStringList({"|||||", "|||||"}));
     QCOMPARE(window.window->board().grid().fixedRows(), 1);
-    QCOMPARE(window.window->board().stampCaption(), std::string{});
+    QCOMPARE(std::string{window.window->board().stampCaption()}, std::string{});
     QVERIFY(window.control<QToolButton>("soccerButton")->isChecked());
     QVERIFY(window.control<QRadioButton>("americanOption")->isChecked());
     QCOMPARE(codes(*window.window), QStringLiteral("SOC FB"));
@@ -93,7 +93,8 @@ void SelectionTest::startWithOdds() {
     TestWindow window;
     QVERIFY(window.output.shown.empty());
     QCOMPARE(rows(*window.window), SoccerAmerican);
-    QCOMPARE(window.window->board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    QCOMPARE(std::string{window.window->board().stampCaption()},
+             std::string{"12-12-2026\r\n21:30:05 GMT"});
     const auto* table = window.control<QTableView>("oddsTable");
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Team 1"));

@@ -179,7 +179,8 @@ void UpdateTest::panelShownWhileDownloading() {
     QCOMPARE(events, expected);
     QVERIFY(!panel->isVisible());
     QCOMPARE(window.output.shown, std::vector<std::string>{});
-    QCOMPARE(window.window->board().stampCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
+    QCOMPARE(std::string{window.window->board().stampCaption()},
+             std::string{"13-12-2026\r\n08:00:00 GMT"});
     QCOMPARE(window.window->board().grid().rowCount(), 2);
 }
 
@@ -263,7 +264,8 @@ void UpdateTest::inputWaitsForDownload() {
     const std::vector<std::string> expected{"download started", "panel repainted", "update ended",
                                             "golf clicked"};
     QCOMPARE(events, expected);
-    QCOMPARE(window.window->board().stampCaption(), std::string{"13-12-2026\r\n08:00:00 GMT"});
+    QCOMPARE(std::string{window.window->board().stampCaption()},
+             std::string{"13-12-2026\r\n08:00:00 GMT"});
 }
 
 // A close that waits among the events before the download ends the Update there: nothing is
@@ -281,7 +283,8 @@ void UpdateTest::closeBeforeDownload() {
     QVERIFY(!window.window->isVisible());
     QVERIFY(!window.control("updatingPanel")->isVisible());
     QCOMPARE(window.output.shown, std::vector<std::string>{});
-    QCOMPARE(window.window->board().stampCaption(), std::string{"12-12-2026\r\n21:30:05 GMT"});
+    QCOMPARE(std::string{window.window->board().stampCaption()},
+             std::string{"12-12-2026\r\n21:30:05 GMT"});
     QTest::mouseClick(window.control("golfButton"), Qt::LeftButton);
     QCOMPARE(window.window->board().grid().rowCount(), 1);
 }

@@ -35,12 +35,14 @@ struct Outcome {
 template <typename Rebuild> Outcome outcome(Rebuild rebuild) {
     PatternEngine patterns;
     StringGrid grid{6, 3, 1};
+    StampCaption caption;
     Outcome result;
     try {
-        rebuild(patterns, grid, result.caption);
+        rebuild(patterns, grid, caption);
     } catch (const ConvertError& error) {
         result.error = error.what();
     }
+    result.caption = caption.text();
     result.shape = {grid.rowCount(), grid.fixedRows(), grid.row(), grid.col(), grid.topRow()};
     // Rows past the count keep their texts, so those count too.
     for (int row = 0; row <= grid.rowCount() + 1; ++row)
@@ -56,13 +58,13 @@ void expectSameRebuilds(const std::string& bytes, const std::string& what,
     for (const Sport& sport : sportsToTry) {
         for (const OddsFormat format : Formats) {
             const auto real =
-                outcome([&](PatternEngine& patterns, StringGrid& grid, std::string& caption) {
+                outcome([&](PatternEngine& patterns, StringGrid& grid, StampCaption& caption) {
                     TextFile file;
                     file.setPath(path);
                     rebuildOddsTable({patterns, file, sport, format, ',', grid, caption});
                 });
             const auto plain =
-                outcome([&](PatternEngine& patterns, StringGrid& grid, std::string& caption) {
+                outcome([&](PatternEngine& patterns, StringGrid& grid, StampCaption& caption) {
                     TextFile unused;
                     plainRebuild(bytes, {patterns, unused, sport, format, ',', grid, caption});
                 });
@@ -199,6 +201,47 @@ const HostileCase HostileCases[] = {
          "\r\n<Match>\r\n      <Name>A v B</Name>\r\n<Bet type=\"SM\">\r\n"
          "<line name=\"odds1\">+x</line>\r\n"},
 };
+
+// Lines past the 256 KiB read buffer: their texts are kept in the line's own bytes rather than
+// copied, which must read the same, also after the file is closed.
+const std::string Huge(600 * 1024, 'h');
+const std::string HugeWithCrs = std::string(300 * 1024, 'c') + "\r" + Huge + "\r";
+const std::string MatchHead = "<Match>\r\n";
+const HostileCase HugeLineCases[] = {
+    {"huge_teams", Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v " + Huge +
+                       "</Name>\r\n" + Match + "</Competition>\r\n"},
+    {"huge_first_team_small_second",
+     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v B</Name>\n" + Match},
+    {"huge_team_with_lone_crs",
+     Head + Open + "\r\n" + MatchHead + "      <Name>A v " + HugeWithCrs + "</Name>\r\n" + Match},
+    {"huge_name_without_separator",
+     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + "</Name>\r\n" + Match},
+    {"huge_dates_overwrite_each_other", Head + Open + "\r\n" + MatchHead +
+                                            "      <Name>A v B</Name>\r\n      <Date>" + Huge +
+                                            "</Date>\r\n      <Date>" + Huge + "x</Date>\r\n"},
+    {"name_and_date_on_one_huge_line",
+     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v B</Name>      <Date>" + Huge +
+         "</Date><Bet type=\"SM\"><line name=\"odds1\">+1</line>\r\n" + Match},
+    {"ctrl_z_cuts_huge_name",
+     Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge + "\x1a tail</Name>\r\n" + Match},
+    {"huge_name_at_file_end", Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge},
+    {"huge_stamp",
+     "<?xml?>\r\n<!--12-12-2026 21:30:05 " + Huge + "-->\r\n" + Open + "\r\n" + Match},
+    {"huge_stamp_with_lone_crs",
+     "<?xml?>\r\n<!--12-1\r2-2026 21:30:05 " + HugeWithCrs + "-->\n" + Open + "\r\n" + Match},
+    {"huge_stamp_of_crs_only", "<?xml?>\r\n" + std::string(300 * 1024, '\r') + "\r\n" + Match},
+    {"huge_stamp_cut_by_ctrl_z",
+     "<?xml?>\r\n<!--12-12-2026 " + Huge + "\x1a-->\r\n" + Open + "\r\n" + Match},
+};
+
+class FastScanHugeLines : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(FastScanHugeLines, GiveWhatThePlainRebuildGives) {
+    expectSameRebuilds(GetParam().bytes, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastScanHugeLines, ::testing::ValuesIn(HugeLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FastScanHostile : public ::testing::TestWithParam<HostileCase> {};
 

@@ -129,7 +129,7 @@ void plainRebuild(std::string_view fileBytes, const OddsTableRebuild& rebuild) {
     const auto lineAt = [&lines](size_t index) {
         return index < lines.size() ? lines[index] : std::string{};
     };
-    rebuild.stampCaption = stampCaption(lineAt(1));
+    rebuild.stampCaption.cutFrom(lineAt(1), rebuild.oddsFile);
     PlainScanner scanner{rebuild};
     for (size_t index = 2; index < lines.size(); ++index)
         if (!lines[index].empty())

@@ -28,7 +28,7 @@ struct RebuildHarness {
     void writeFeed(const std::string& text) const;
     void rebuild() { board.rebuild(); }
     const StringGrid& grid() const { return board.grid(); }
-    const std::string& caption() const { return board.stampCaption(); }
+    std::string_view caption() const { return board.stampCaption(); }
     // Whether the board still holds odds.xml open, as a rebuild stopped by an error leaves it.
     bool oddsXmlOpen() const;
     // Rows 1 to rowCount - 1 as they show.

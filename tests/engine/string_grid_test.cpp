@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +161,45 @@ TEST(StringGrid, EmptiedRowsReadEmptyAfterCompaction) {
     EXPECT_EQ(grid.cell(5, 19999), "");
     grid.setCell(2, 30000, "again");
     EXPECT_EQ(grid.cell(2, 30000), "again");
+}
+
+// Cells may share the bytes of one line. The bytes go when the last cell that shares them is
+// written again; the arena's compaction around them and the reuse of their places leave the
+// other cells' texts alone.
+TEST(StringGrid, SharedBytesLiveAsLongAsTheirCells) {
+    const auto lineOf = [](const std::string& text) {
+        auto bytes = std::make_shared<GrowingBuffer<char>>();
+        std::memcpy(bytes->extend(text.size()), text.data(), text.size());
+        return bytes;
+    };
+    StringGrid grid{6, 3, 1};
+    std::shared_ptr<const GrowingBuffer<char>> first = lineOf("Alpha v Beta");
+    const std::string_view firstText{first->data(), first->size()};
+    const std::weak_ptr<const GrowingBuffer<char>> firstAlive = first;
+    grid.shareCell(1, 1, firstText.substr(0, 5), first);
+    grid.shareCell(5, 1, firstText.substr(8), first);
+    first.reset();
+    for (int round = 0; round < 5; ++round)
+        for (int row = 2; row < 20000; ++row)
+            grid.setCell(row % 6, row, round % 2 ? "" : "some text of a cell");
+
+    grid.setCell(1, 1, "own text");
+    EXPECT_FALSE(firstAlive.expired());
+    std::shared_ptr<const GrowingBuffer<char>> second = lineOf("Gamma");
+    const std::weak_ptr<const GrowingBuffer<char>> secondAlive = second;
+    const std::string_view secondText{second->data(), second->size()};
+    grid.shareCell(2, 1, secondText, second);
+    grid.shareCell(5, 1, secondText.substr(0, 3), std::move(second));
+    EXPECT_TRUE(firstAlive.expired());
+    EXPECT_EQ(grid.cell(1, 1), "own text");
+    EXPECT_EQ(grid.cell(2, 1), "Gamma");
+    EXPECT_EQ(grid.cell(5, 1), "Gam");
+    EXPECT_EQ(grid.cell(0, 19998), "some text of a cell");
+
+    grid.setCell(2, 1, {});
+    grid.shareCell(5, 1, {}, nullptr);
+    EXPECT_TRUE(secondAlive.expired());
+    EXPECT_EQ(grid.cell(5, 1), "");
 }
 
 } // namespace

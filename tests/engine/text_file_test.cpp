@@ -112,6 +112,49 @@ TEST_P(TextFileBuffers, LinesSurviveBufferEdges) {
         EXPECT_TRUE(lines[i] == GetParam().lines[i]) << "line " << i + 1;
 }
 
+// A line that ran past the buffer can be taken away with its bytes: it stays readable while
+// the file reads on, and the lines after it read as they would have. A line that fitted the
+// buffer, the ones after a long line included, is never handed over.
+TEST_P(TextFileBuffers, LongLinesTakenAwayOutliveTheReadsAfterThem) {
+    TempDir dir;
+    TextFile file;
+    file.setPath(dir.write("f", GetParam().bytes));
+    file.openForReading();
+    std::vector<GrowingBuffer<char>> taken;
+    std::vector<std::string_view> lines;
+    std::vector<std::string> copies;
+    while (!file.eof()) {
+        const std::string_view line = file.readLine();
+        GrowingBuffer<char> bytes = file.takeLongLine();
+        if (line.size() >= ReadBuffer) {
+            EXPECT_NE(bytes.size(), 0u) << "line " << lines.size() + 1;
+        } else if (line.size() < ReadBuffer / 2) {
+            EXPECT_EQ(bytes.size(), 0u) << "line " << lines.size() + 1;
+        }
+        if (bytes.size() != 0) {
+            taken.push_back(std::move(bytes));
+            lines.push_back(line);
+        } else {
+            lines.push_back(copies.emplace_back(line));
+        }
+    }
+    file.close();
+    ASSERT_EQ(lines.size(), GetParam().lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i] == GetParam().lines[i]) << "line " << i + 1;
+}
+
+// Only the line just read is handed over, not one that a long line left in the grown buffer.
+TEST(TextFile, LineReadAfterALongOneIsNotHandedOver) {
+    TempDir dir;
+    TextFile file;
+    file.setPath(dir.write("f", std::string(ReadBuffer + 5, 'h') + "\nshort\n"));
+    file.openForReading();
+    EXPECT_EQ(file.readLine().size(), ReadBuffer + 5);
+    EXPECT_EQ(file.readLine(), "short");
+    EXPECT_EQ(file.takeLongLine().size(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -88,7 +88,7 @@ void OddsDesk::serve(const std::string& body) {
 
 TableView OddsDesk::table() const {
     TableView view;
-    view.caption = m_board.stampCaption();
+    view.caption = std::string{m_board.stampCaption()};
     const StringGrid& grid = m_board.grid();
     for (int row = 1; row < grid.rowCount(); ++row) {
         std::array<std::string, 6> cells;
