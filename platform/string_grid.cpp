@@ -1,5 +1,6 @@
 #include "platform/string_grid.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -9,9 +10,20 @@ namespace {
 constexpr int LengthBits = 24;
 constexpr std::uint64_t LongLength = (std::uint64_t{1} << LengthBits) - 1;
 constexpr std::uint64_t SharedLength = LongLength - 1;
-constexpr std::uint64_t MaxOffset = std::uint64_t{1} << (64 - LengthBits);
+// A text of up to seven bytes is kept in the cell's own low bytes, its length in the top byte
+// beside the flag that marks it; the other cells leave the flag clear.
+constexpr std::uint64_t InlineFlag = std::uint64_t{1} << 63;
+constexpr int InlineLengthShift = 56;
+constexpr size_t InlineBytes = 7;
+constexpr std::uint64_t MaxOffset = std::uint64_t{1} << (63 - LengthBits);
+static_assert(std::endian::native == std::endian::little, "a cell's low bytes come first");
 // Overwritten texts are dropped once they outweigh the live ones; a small arena is left alone.
 constexpr std::uint64_t MinGarbage = 64 * 1024;
+
+template <typename T> bool liesIn(std::string_view text, const GrowingBuffer<T>& buffer) {
+    const auto* begin = reinterpret_cast<const char*>(buffer.data());
+    return begin && text.data() >= begin && text.data() < begin + buffer.size() * sizeof(T);
+}
 
 } // namespace
 
@@ -56,10 +68,12 @@ StringGrid::Cell StringGrid::makeCell(std::uint64_t offset, std::uint64_t length
 }
 
 bool StringGrid::isShared(Cell cell) {
-    return (cell & LongLength) == SharedLength;
+    return !(cell & InlineFlag) && (cell & LongLength) == SharedLength;
 }
 
-std::string_view StringGrid::text(Cell cell) const {
+std::string_view StringGrid::text(const Cell& cell) const {
+    if (cell & InlineFlag)
+        return {reinterpret_cast<const char*>(&cell), (cell >> InlineLengthShift) & InlineBytes};
     const std::uint64_t offset = cell >> LengthBits;
     std::uint64_t length = cell & LongLength;
     if (length == SharedLength)
@@ -72,7 +86,7 @@ std::string_view StringGrid::text(Cell cell) const {
 
 std::uint64_t StringGrid::footprint(Cell cell) const {
     const std::uint64_t length = cell & LongLength;
-    if (length == SharedLength)
+    if ((cell & InlineFlag) || length == SharedLength)
         return 0;
     return length == LongLength ? sizeof(std::uint64_t) + text(cell).size() : length;
 }
@@ -84,9 +98,18 @@ std::string_view StringGrid::cell(int col, int row) const {
     return index < m_cells.size() ? text(m_cells[index]) : std::string_view{};
 }
 
-// Puts the text where the old one was when it fits there, as the reset's empty texts always
-// do, and at the arena's end otherwise.
+// Keeps a short text in the cell itself. A longer one goes where the old text was when it fits
+// there, and at the arena's end otherwise.
 StringGrid::Cell StringGrid::store(std::string_view text, Cell old) {
+    if (text.size() <= InlineBytes) {
+        Cell cell = 0;
+        if (!text.empty()) {
+            cell = InlineFlag | std::uint64_t{text.size()} << InlineLengthShift;
+            std::memcpy(&cell, text.data(), text.size());
+        }
+        release(old);
+        return cell;
+    }
     const std::uint64_t oldBytes = footprint(old);
     const bool isLong = text.size() >= SharedLength;
     const std::uint64_t bytes = text.size() + (isLong ? sizeof(std::uint64_t) : 0);
@@ -94,8 +117,6 @@ StringGrid::Cell StringGrid::store(std::string_view text, Cell old) {
     if (bytes > oldBytes)
         offset = m_arena.extend(bytes) - m_arena.data();
     release(old);
-    if (text.empty())
-        return 0;
     char* out = m_arena.data() + offset;
     const std::uint64_t length = text.size();
     if (isLong) {
@@ -136,15 +157,13 @@ void StringGrid::setCell(int col, int row, std::string_view text) {
         throw std::out_of_range("StringGrid: no such cell");
     if (text.empty() && cell(col, row).empty())
         return;
-    Cell& cell = cellAt(col, row);
-    // A text taken from the arena itself would move when the arena grows.
-    const char* arena = m_arena.data();
-    if (arena && text.data() >= arena && text.data() < arena + m_arena.size()) {
-        const std::string copy{text};
-        cell = store(copy, cell);
-    } else {
-        cell = store(text, cell);
+    // A text taken from the grid itself would move when the arena or the cells grow.
+    if (liesIn(text, m_arena) || liesIn(text, m_cells)) {
+        setCell(col, row, std::string{text});
+        return;
     }
+    Cell& cell = cellAt(col, row);
+    cell = store(text, cell);
     written();
 }
 
@@ -191,9 +210,9 @@ void StringGrid::compact() {
         if (cell == 0)
             continue;
         used = index + 1;
-        if (isShared(cell))
-            continue;
         const size_t bytes = footprint(cell);
+        if (bytes == 0)
+            continue;
         char* to = arena.extend(bytes);
         std::memcpy(to, m_arena.data() + (cell >> LengthBits), bytes);
         m_cells[index] = makeCell(to - arena.data(), cell & LongLength);

@@ -42,7 +42,8 @@ public:
 private:
     // A cell is one word: where its text starts in the arena and how long it is. A text too
     // long for the word keeps its length in the arena, just before it. A shared text has a
-    // length of its own in the word, and its place among the shared texts for offset.
+    // length of its own in the word, and its place among the shared texts for offset. A text
+    // of up to seven bytes lives in the word itself.
     using Cell = std::uint64_t;
 
     struct SharedText {
@@ -52,7 +53,7 @@ private:
 
     static Cell makeCell(std::uint64_t offset, std::uint64_t length);
     static bool isShared(Cell cell);
-    std::string_view text(Cell cell) const;
+    std::string_view text(const Cell& cell) const;
     // Bytes of the arena that the cell's text takes, its stored length included.
     std::uint64_t footprint(Cell cell) const;
     Cell& cellAt(int col, int row);

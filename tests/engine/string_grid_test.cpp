@@ -202,4 +202,28 @@ TEST(StringGrid, SharedBytesLiveAsLongAsTheirCells) {
     EXPECT_EQ(grid.cell(5, 1), "");
 }
 
+// Texts of up to seven bytes live in the cell itself: every byte value reads back at every
+// length around that edge, and a cell set from another one's text survives the cells' growth.
+TEST(StringGrid, ShortTextsReadBackByteForByte) {
+    using namespace std::string_literals;
+    const std::string texts[] = {"a",
+                                 "\xff",
+                                 "\0"s,
+                                 "+150",
+                                 "\x80\x80\x80\x80\x80\x80\x80",
+                                 "abcdefg",
+                                 "abcdefgh",
+                                 "\0\0\0\0\0\0\0"s,
+                                 "x\0y"s};
+    StringGrid grid{6, 3, 1};
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i)
+        grid.setCell(i % 6, 1 + i / 6, texts[i]);
+    grid.setCell(0, 0, "Date");
+    grid.setCell(2, 100000, grid.cell(0, 0));
+    grid.setCell(3, 1, grid.cell(3, 1));
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i)
+        EXPECT_EQ(grid.cell(i % 6, 1 + i / 6), texts[i]) << "text " << i;
+    EXPECT_EQ(grid.cell(2, 100000), "Date");
+}
+
 } // namespace
