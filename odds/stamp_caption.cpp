@@ -33,9 +33,9 @@ void StampCaption::cutFrom(std::string_view stampLine, TextFile& file) {
     cut(second, 1, 15);
     GrowingBuffer<char> caption;
     char* out = caption.extend(first.size() + 2 + second.size());
-    std::memcpy(out, first.data(), first.size());
+    first.copy(out, first.size());
     std::memcpy(out + first.size(), "\r\n", 2);
-    std::memcpy(out + first.size() + 2, second.data(), second.size());
+    second.copy(out + first.size() + 2, second.size());
     m_bytes = std::move(caption);
     m_text = {m_bytes.data(), m_bytes.size()};
 }
