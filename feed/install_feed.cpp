@@ -61,6 +61,7 @@ public:
         if (sys_io::unlink(m_file.path().c_str()) != 0 && errno != ENOENT)
             file_error::throwFromErrno(errno);
         m_file.createNew(0666);
+        m_file.startWriteBackEarly();
         if (old)
             m_file.copyOwnerAndMode(*old);
         return m_file;

@@ -123,6 +123,10 @@ int fdatasync(int fd) {
     return ::fdatasync(fd);
 }
 
+void startWriteBack(int fd, off_t offset, off_t count) {
+    ::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 int unlink(const char* path) {
     if (int error = state() ? planned(Operation::Unlink, std::string(path)) : 0) {
         errno = error;

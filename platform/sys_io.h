@@ -15,6 +15,9 @@ ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int fstat(int fd, struct stat* status);
 int fdatasync(int fd);
+// Starts the disk writes of a range of the file without waiting for them. Only a head start
+// for the sync that follows, which reports whatever goes wrong, so it has no fault of its own.
+void startWriteBack(int fd, off_t offset, off_t count);
 int unlink(const char* path);
 int rename(const char* from, const char* to);
 int flock(int fd, int operation);

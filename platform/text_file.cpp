@@ -91,6 +91,8 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     m_irregularKnown = false;
     m_restOfLineToSkip = false;
     m_lineIsLong = false;
+    m_writeBackEarly = false;
+    m_written = m_writtenBack = 0;
     m_buffer.resizeUninitialized(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
     m_buffer.shrink(m_buffer.size());
 }

@@ -60,6 +60,9 @@ public:
     void writeVerbatimLines(std::string_view lines);
     // Makes the written lines durable on disk before the caller relies on them.
     void sync();
+    // For a file that will be synced: its disk writes start as the lines go out, so that the
+    // sync waits for little more than the last of them.
+    void startWriteBackEarly() { m_writeBackEarly = true; }
     // Gives the open file the owner and group of `original` where the program may set them,
     // and its permission bits.
     void copyOwnerAndMode(const struct stat& original);
@@ -93,4 +96,7 @@ private:
     bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
     bool m_lineIsLong = false;       // the line last read lies at the front of a grown buffer
+    bool m_writeBackEarly = false;
+    std::uint64_t m_written = 0;     // bytes written since the file was opened
+    std::uint64_t m_writtenBack = 0; // of which the disk writes have been started
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Disk writes started early go out in steps of this size.
+constexpr std::uint64_t WriteBackStep = 4 << 20;
+
 [[noreturn]] void fail() {
     file_error::throwFromErrno(errno);
 }
@@ -33,6 +36,12 @@ void TextFile::writeOut(std::string_view bytes) {
         fail();
     if (static_cast<size_t>(n) != bytes.size())
         throw FileError(file_error::DiskFull);
+    m_written += bytes.size();
+    if (m_writeBackEarly && m_written - m_writtenBack >= WriteBackStep) {
+        sys_io::startWriteBack(m_fd, static_cast<off_t>(m_writtenBack),
+                               static_cast<off_t>(m_written - m_writtenBack));
+        m_writtenBack = m_written;
+    }
 }
 
 void TextFile::writeLine(std::string_view line) {

@@ -1,5 +1,5 @@
-// The Update's copy takes runs of lines verbatim; it must write exactly what copying every line
-// through readLine and writeLine writes.
+// The Update's copy takes runs of lines verbatim and starts the disk writes as it goes; it must
+// write exactly what copying every line through readLine and writeLine writes.
 #include "feed_generator.h"
 #include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +23,8 @@ std::string copied(const TempDir& dir, const std::string& bytes, bool verbatim) 
     TextFile out;
     out.setPath(dir.file("out"));
     out.openForWriting();
+    if (verbatim)
+        out.startWriteBackEarly();
     while (!in.eof()) {
         const std::string_view lines = verbatim ? in.readVerbatimLines() : std::string_view{};
         if (!lines.empty())
@@ -98,12 +100,16 @@ TEST(VerbatimCopy, IrregularByteAtEachPlace) {
     }
 }
 
-// Lines and runs longer than the read and write buffers.
+// Lines and runs longer than the read and write buffers, in a file long enough for the disk
+// writes to start several times along the way.
 TEST(VerbatimCopy, RunsAndLinesAcrossTheBuffers) {
-    std::string bytes;
+    std::string lines;
     for (int n = 0; n < 40'000; ++n)
-        bytes += "line " + std::to_string(n) + "\r\n";
-    bytes += std::string(300'000, 'x') + "\r\n" + std::string(70'000, 'y') + "\n" + bytes;
+        lines += "line " + std::to_string(n) + "\r\n";
+    std::string bytes =
+        lines + std::string(300'000, 'x') + "\r\n" + std::string(70'000, 'y') + "\n";
+    while (bytes.size() < (13 << 20))
+        bytes += lines + "\r";
     expectSameCopy(bytes, "long");
 }
 
