@@ -85,26 +85,36 @@ report() {
     echo "${results[-1]}"
 }
 
+# Records a figure shown for context, without a target.
+inform() {
+    results+=("$(printf '%-46s %-40s %7.2f    %-5s %s' "$1" "$2" "$3" "" context)")
+    echo "${results[-1]}"
+}
+
 # The count goes to a file: grep stops at the first match when its output is /dev/null.
 grep_lines() { grep -c '<line name=' "$1" >"$work/grep-count"; }
 
 # --- 1 and 6: engine rebuild beside grep; linearity -----------------------------------------
 # Linearity compares 64 MiB with 256 MiB, both far beyond the processor's cache.
 echo "== 1, 6: engine rebuild (Google Benchmark) beside grep -c, $rounds rounds"
-rebuild64=() rebuild256=() grep64=()
+size64=$(stat -c %s "$feed64")
+size256=$(stat -c %s "$feed256")
+# The machine's speed drifts between rounds, so linearity is the median of each round's own
+# ratio of two neighbouring runs.
+rebuild64=() rebuild256=() grep64=() linearity=()
 for ((round = 0; round < rounds; round++)); do
     rebuild64+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed64")")
     for _ in 1 2 3; do grep64+=("$(elapsed_ms grep_lines "$feed64")"); done
     rebuild256+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed256")")
+    linearity+=("$(awk -v a="${rebuild256[-1]}" -v b="${rebuild64[-1]}" -v n="$size256" \
+        -v m="$size64" 'BEGIN { print a / (b * n / m) }')")
 done
 r64=$(printf '%s\n' "${rebuild64[@]}" | median)
 r256=$(printf '%s\n' "${rebuild256[@]}" | median)
 g64=$(printf '%s\n' "${grep64[@]}" | median)
-size64=$(stat -c %s "$feed64")
-size256=$(stat -c %s "$feed256")
 report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(ratio "$r64" "$g64")" 3
 report "6 rebuild 256 MiB / (size ratio x 64 MiB)" "$r256 ms / ($(awk -v n="$size256" -v m="$size64" 'BEGIN { printf "%.2f", n / m }') x $r64 ms)" \
-    "$(awk -v a="$r256" -v b="$r64" -v n="$size256" -v m="$size64" 'BEGIN { print a / (b * n / m) }')" 1.1
+    "$(printf '%s\n' "${linearity[@]}" | median)" 1.1
 rm -rf "$work/256"
 
 # --- 2: the whole program --------------------------------------------------------------------
@@ -191,7 +201,9 @@ settle
 mi=$(printf '%s\n' "${install[@]}" | median)
 mc=$(printf '%s\n' "${copy[@]}" | median)
 ms=$(printf '%s\n' "${copysync[@]}" | median)
-report "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(ratio "$mi" "$mc")" 3
+# cp leaves its copy in memory, while the Update's copy is on disk before it takes the place of
+# odds.xml; the second line compares like with like.
+inform "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(ratio "$mi" "$mc")"
 report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(ratio "$mi" "$ms")" 1.2
 
 echo "== 4: download from 127.0.0.1 beside curl -s -o, $rounds rounds"
