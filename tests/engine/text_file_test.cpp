@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ TEST_P(TextFileBuffers, LongLinesTakenAwayOutliveTheReadsAfterThem) {
     file.openForReading();
     std::vector<GrowingBuffer<char>> taken;
     std::vector<std::string_view> lines;
-    std::vector<std::string> copies;
+    std::deque<std::string> copies; // keeps its strings in place as it grows
     while (!file.eof()) {
         const std::string_view line = file.readLine();
         GrowingBuffer<char> bytes = file.takeLongLine();
