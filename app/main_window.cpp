@@ -148,7 +148,7 @@ template <typename Change> void MainWindow::changeBoard(Change&& change) {
 
 void MainWindow::showBoard() {
     m_oddsTable->refresh();
-    m_lastUpdatedLabel->setCaption(std::string{m_board.stampCaption()});
+    m_lastUpdatedLabel->setCaption(m_board.stampCaption());
 }
 
 void MainWindow::openUrl(const std::string& url) {

@@ -173,7 +173,9 @@ QString OddsGrid::selectedText() const {
     QModelIndexList rows = selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
     for (const QModelIndex& row : rows)
-        text += line([&](int col) { return m_model->index(row.row(), col).data(); });
+        text += line([&](int col) {
+            return m_model->index(row.row(), col).data(StringGridModel::WholeTextRole);
+        });
     return text;
 }
 

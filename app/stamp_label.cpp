@@ -1,6 +1,9 @@
 #include "app/stamp_label.h"
 
+#include "app/shown_text.h"
 #include "platform/qt/ansi_text.h"
+
+#include <string>
 
 namespace {
 
@@ -19,8 +22,21 @@ QString mnemonicHtml(const QString& text) {
     return html;
 }
 
-QString stampHtml(const std::string& caption) {
-    const QStringList lines = fromAnsi(caption).split(QStringLiteral("\r\n"));
+// Each line of the caption as far as the label can show it.
+std::string shownLines(std::string_view caption) {
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = caption.find("\r\n", start);
+        shown += shownPart(caption.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return shown;
+        shown += "\r\n";
+        start = end + 2;
+    }
+}
+
+QString stampHtml(std::string_view caption) {
+    const QStringList lines = fromAnsi(shownLines(caption)).split(QStringLiteral("\r\n"));
     QStringList html;
     for (const QString& line : lines)
         html += mnemonicHtml(line);
@@ -37,7 +53,6 @@ StampLabel::StampLabel(QWidget* parent) : QLabel{parent} {
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
-void StampLabel::setCaption(std::string caption) {
-    m_caption = std::move(caption);
-    setText(stampHtml(m_caption));
+void StampLabel::setCaption(std::string_view caption) {
+    setText(stampHtml(caption));
 }

@@ -1,5 +1,6 @@
 #include "app/string_grid_model.h"
 
+#include "app/shown_text.h"
 #include "platform/qt/ansi_text.h"
 #include "platform/string_grid.h"
 
@@ -16,9 +17,14 @@ int StringGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return fromAnsi(m_grid.cell(index.column(), index.row() + firstRow()));
+    const std::string_view text = m_grid.cell(index.column(), index.row() + firstRow());
+    if (role == Qt::DisplayRole)
+        return fromAnsi(shownPart(text));
+    if (role == WholeTextRole)
+        return fromAnsi(text);
+    return {};
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -9,6 +9,9 @@ class StringGrid;
 // ordinary row. The program never fixes more than one row.
 class StringGridModel : public QAbstractTableModel {
 public:
+    // A cell's whole text, where Qt::DisplayRole gives the part a column can show.
+    static constexpr int WholeTextRole = Qt::UserRole;
+
     StringGridModel(const StringGrid& grid, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;

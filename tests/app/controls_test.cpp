@@ -234,6 +234,9 @@ void ControlsTest::stampCaption_data() {
         << QStringLiteral("c ");
     QTest::newRow("markup shown as text")
         << QByteArray("<!--<b>x</b>  -->") << QStringLiteral("<b>x</b>  \n") << QString();
+    QTest::newRow("huge second part shown as far as a label could show it")
+        << "<!--12-12-2026 " + QByteArray(100'000, 'x') + "-->"
+        << QStringLiteral("12-12-2026\n") + QString(4096, u'x') << QString();
 }
 
 // The caption comes from a rebuild, as in the program.

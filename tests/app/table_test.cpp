@@ -1,3 +1,4 @@
+#include "app/string_grid_model.h"
 #include "app_test_support.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ private slots:
     void otherButtonsDoNotSelect();
     void copy_data();
     void copy();
+    void hugeTeamName();
 };
 
 namespace {
@@ -216,6 +218,26 @@ void TableTest::copy() {
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(window.window->board().grid().revision(), revision);
     QVERIFY(window.output.shown.empty());
+}
+
+// A team name far longer than its column is shown as far as a column could show it, cut before a
+// character and not inside it, and copied whole.
+void TableTest::hugeTeamName() {
+    const std::string team = std::string(4095, 'a') + "\xc3\xa9" + std::string(100'000, 'b');
+    const std::string odds = "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n"
+                             "<Competition id=\"SOC\" sprtyp=\"FB\">\n<Match>\n      <Name>" +
+                             team + " v Blues</Name>\n</Match>\n</Competition>\n";
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    const QModelIndex cell = table->model()->index(0, 1);
+    QCOMPARE(cell.data().toString(), QString(4095, u'a'));
+    const QString whole = QString::fromStdString(team);
+    QCOMPARE(cell.data(StringGridModel::WholeTextRole).toString(), whole);
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n\t" + whole + "\t\t\t\tBlues\n");
 }
 
 QTEST_MAIN(TableTest)

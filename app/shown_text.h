@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A control shows at most this many bytes of a text: far more than any cell or label has room
+// for, so that a huge team name or stamp costs Qt no more to lay out than a long one.
+inline constexpr std::size_t ShownTextBytes = 4096;
+
+// The start of the text that a control shows, never cut inside a UTF-8 character.
+std::string_view shownPart(std::string_view text);
