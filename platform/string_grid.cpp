@@ -142,6 +142,11 @@ void StringGrid::release(Cell cell) {
     }
 }
 
+void StringGrid::checkPlace(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0)
+        throw std::out_of_range("StringGrid: no such cell");
+}
+
 StringGrid::Cell& StringGrid::cellAt(int col, int row) {
     const size_t index = static_cast<size_t>(row) * m_colCount + col;
     if (index >= m_cells.size()) {
@@ -153,8 +158,7 @@ StringGrid::Cell& StringGrid::cellAt(int col, int row) {
 }
 
 void StringGrid::setCell(int col, int row, std::string_view text) {
-    if (col < 0 || col >= m_colCount || row < 0)
-        throw std::out_of_range("StringGrid: no such cell");
+    checkPlace(col, row);
     if (text.empty() && cell(col, row).empty())
         return;
     // A text taken from the grid itself would move when the arena or the cells grow.
@@ -173,8 +177,7 @@ void StringGrid::shareCell(int col, int row, std::string_view text,
         setCell(col, row, text);
         return;
     }
-    if (col < 0 || col >= m_colCount || row < 0)
-        throw std::out_of_range("StringGrid: no such cell");
+    checkPlace(col, row);
     Cell& cell = cellAt(col, row);
     std::uint32_t place;
     if (m_freeShared.empty()) {

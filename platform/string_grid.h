@@ -56,6 +56,7 @@ private:
     std::string_view text(const Cell& cell) const;
     // Bytes of the arena that the cell's text takes, its stored length included.
     std::uint64_t footprint(Cell cell) const;
+    void checkPlace(int col, int row) const;
     Cell& cellAt(int col, int row);
     Cell store(std::string_view text, Cell old);
     void release(Cell cell);

@@ -86,9 +86,7 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     m_mode = mode;
     m_begin = m_end = 0;
     m_endOfFile = false;
-    m_ctrlZKnown = false;
-    m_loneCrKnown = false;
-    m_irregularKnown = false;
+    forgetFoundBytes();
     m_restOfLineToSkip = false;
     m_lineIsLong = false;
     m_writeBackEarly = false;
@@ -144,9 +142,7 @@ bool TextFile::fill() {
         fail();
     m_begin = 0;
     m_end = static_cast<size_t>(n);
-    m_ctrlZKnown = false;
-    m_loneCrKnown = false;
-    m_irregularKnown = false;
+    forgetFoundBytes();
     if (n == 0)
         m_endOfFile = true;
     return n > 0;
@@ -198,7 +194,7 @@ std::string_view TextFile::readLongLine() {
     std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
-    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
+    forgetFoundBytes();
     m_lineIsLong = true;
     while (true) {
         if (m_end == m_buffer.size())
@@ -235,8 +231,13 @@ GrowingBuffer<char> TextFile::takeLongLine() {
     std::memcpy(m_buffer.data(), line.data() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
-    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
+    forgetFoundBytes();
     return line;
+}
+
+// The positions found in the buffer stop holding once its bytes move or are replaced.
+void TextFile::forgetFoundBytes() {
+    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
 }
 
 // Ctrl-Z is rare, so its next position in the buffer is looked up once and kept until the

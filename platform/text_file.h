@@ -76,6 +76,7 @@ private:
     std::string_view cutAtCtrlZ(char* begin, char* ctrlZ);
     std::string_view readLongLine();
     void writeOut(std::string_view bytes);
+    void forgetFoundBytes();
     size_t nextCtrlZ();
     size_t nextLoneCr();
     size_t nextIrregular();
