@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -55,16 +56,50 @@ int planned(Operation operation, int fd) {
     return state() ? planned(operation, pathOf(fd)) : 0;
 }
 
-} // namespace
+// The path of `name` in `folder`, for fitting a fault; a folder opened before the fault was
+// installed is looked up in /proc.
+std::string pathIn(int folder, const char* name) {
+    if (folder == AT_FDCWD || name[0] == '/')
+        return name;
+    std::string path = pathOf(folder);
+    if (path.empty()) {
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(folder);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+        path.assign(target, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
 
-int open(const char* path, int flags, mode_t mode) {
-    if (int error = state() ? planned(Operation::Open, std::string(path)) : 0) {
+int planned(Operation operation, int folder, const char* name) {
+    return state() ? planned(operation, pathIn(folder, name)) : 0;
+}
+
+// Returns -1 with errno set when the fault plan says so.
+template <typename Call> auto unlessPlanned(int error, Call&& call) -> decltype(call()) {
+    if (error) {
         errno = error;
         return -1;
     }
-    int fd = ::open(path, flags | O_CLOEXEC, mode);
+    return call();
+}
+
+} // namespace
+
+int open(const char* path, int flags, mode_t mode) {
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
+int openAt(int folder, const char* name, int flags, mode_t mode) {
+    if (int error = planned(Operation::Open, folder, name)) {
+        errno = error;
+        return -1;
+    }
+    int fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
     if (fd >= 0 && state())
-        state()->descriptorPaths[fd] = path;
+        state()->descriptorPaths[fd] = pathIn(folder, name);
     return fd;
 }
 
@@ -128,19 +163,21 @@ void startWriteBack(int fd, off_t offset, off_t count) {
 }
 
 int unlink(const char* path) {
-    if (int error = state() ? planned(Operation::Unlink, std::string(path)) : 0) {
-        errno = error;
-        return -1;
-    }
-    return ::unlink(path);
+    return unlinkAt(AT_FDCWD, path);
+}
+
+int unlinkAt(int folder, const char* name) {
+    return unlessPlanned(planned(Operation::Unlink, folder, name),
+                         [&] { return ::unlinkat(folder, name, 0); });
 }
 
 int rename(const char* from, const char* to) {
-    if (int error = state() ? planned(Operation::Rename, std::string(to)) : 0) {
-        errno = error;
-        return -1;
-    }
-    return ::rename(from, to);
+    return renameAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    return unlessPlanned(planned(Operation::Rename, toFolder, to),
+                         [&] { return ::renameat(fromFolder, from, toFolder, to); });
 }
 
 int flock(int fd, int operation) {
@@ -179,6 +216,69 @@ std::string realPath(const char* path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path, nullptr),
                                                                &std::free};
     return resolved ? std::string{resolved.get()} : std::string{};
+}
+
+std::string readLinkAt(int folder, const char* name) {
+    if (int error = planned(Operation::ResolveLinks, folder, name)) {
+        errno = error;
+        return {};
+    }
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name, target.data(), target.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+namespace {
+
+// Reads a list or a value whose size may change between asking and reading.
+template <typename Read> bool readSized(std::string& out, Read&& read) {
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return false;
+        out.resize(static_cast<size_t>(size));
+        const ssize_t n = read(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+} // namespace
+
+bool listAttributes(int fd, std::string& names) {
+    if (int error = planned(Operation::Attributes, fd)) {
+        errno = error;
+        return false;
+    }
+    return readSized(names, [fd](char* data, size_t size) { return ::flistxattr(fd, data, size); });
+}
+
+bool getAttribute(int fd, const char* name, std::string& value) {
+    if (int error = planned(Operation::Attributes, fd)) {
+        errno = error;
+        return false;
+    }
+    return readSized(value, [fd, name](char* data, size_t size) {
+        return ::fgetxattr(fd, name, data, size);
+    });
+}
+
+int setAttribute(int fd, const char* name, const std::string& value) {
+    return unlessPlanned(planned(Operation::Attributes, fd), [&] {
+        return ::fsetxattr(fd, name, value.data(), value.size(), 0);
+    });
 }
 
 ScopedFault::ScopedFault(Fault fault) {

@@ -10,6 +10,9 @@
 namespace sys_io {
 
 int open(const char* path, int flags, mode_t mode = 0666);
+// `name` relative to the open folder `folder` (or AT_FDCWD), so that a folder renamed or
+// replaced meanwhile cannot redirect the call.
+int openAt(int folder, const char* name, int flags, mode_t mode = 0666);
 ssize_t read(int fd, void* buffer, size_t count);
 ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
@@ -19,12 +22,21 @@ int fdatasync(int fd);
 // for the sync that follows, which reports whatever goes wrong, so it has no fault of its own.
 void startWriteBack(int fd, off_t offset, off_t count);
 int unlink(const char* path);
+int unlinkAt(int folder, const char* name);
 int rename(const char* from, const char* to);
+int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
 int flock(int fd, int operation);
 int fchmod(int fd, mode_t mode);
 int fchown(int fd, uid_t owner, gid_t group);
 // The path with every symbolic link resolved, or empty with errno set.
 std::string realPath(const char* path);
+// What the symbolic link `name` in `folder` holds, or empty with errno set.
+std::string readLinkAt(int folder, const char* name);
+// The names of the file's extended attributes, each ending with a NUL; false with errno set.
+bool listAttributes(int fd, std::string& names);
+// The value of one extended attribute; false with errno set.
+bool getAttribute(int fd, const char* name, std::string& value);
+int setAttribute(int fd, const char* name, const std::string& value);
 
 enum class Operation {
     Any,
@@ -38,7 +50,8 @@ enum class Operation {
     Rename,
     Lock,
     SetOwnerAndMode,
-    ResolveLinks
+    ResolveLinks,
+    Attributes
 };
 
 // A write fault with this error stores half of what was asked and reports that count.
@@ -46,7 +59,8 @@ inline constexpr int ShortWrite = -1;
 
 // A planned failure: the operations that fit `operation` and `pathContains` are counted, the
 // first `skip` of them run normally, and the next one fails with `error` (every later one too
-// when `persistent`). Operations on a descriptor fit by the path it was opened with.
+// when `persistent`). Operations on a descriptor fit by the path it was opened with, operations
+// on a name in an open folder by the folder's path and the name.
 struct Fault {
     Operation operation = Operation::Any;
     std::string pathContains;
