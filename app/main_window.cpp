@@ -7,11 +7,13 @@
 #include "app/option_button.h"
 #include "app/speed_button.h"
 #include "app/stamp_label.h"
-#include "app/update_adapter.h"
 #include "app/user_event.h"
+#include "app/window_update_host.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
+#include "platform/qt/termination_signals.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -155,9 +157,14 @@ void MainWindow::openUrl(const std::string& url) {
     runUserEvent(m_output, [&] { m_output.openUrl(url); });
 }
 
+// A close during an Update stops it first; the window closes once it has ended.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // An Update that is pumping events stops when it sees this.
-    m_closed = true;
+    if (m_updating) {
+        m_closeAfterUpdate = true;
+        stopUpdate();
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -187,13 +194,40 @@ void MainWindow::openBetNowPage() {
     openUrl(links::betNowAddress(m_board.sport().sportCode));
 }
 
+// A termination signal during an Update stops it as a close does, and then ends the program as
+// the signal would have; at any other time the signal does that at once.
 void MainWindow::updateFeed() {
-    changeBoard([this] {
-        // The panel never outlives the Update, also when a download error ends it.
-        const auto hide = qScopeGuard([this] { m_updatingPanel->hide(); });
-        UpdateAdapter window{*m_updatingPanel, m_output, m_closed};
-        m_board.update(m_feedUrl, window);
-    });
+    m_stopUpdate = false;
+    m_updating = true;
+    int endingSignal = 0;
+    {
+        TerminationSignalWatch watch{[this](int) { stopUpdate(); }};
+        changeBoard([this] {
+            WindowUpdateHost host{*this, *m_updatingPanel, m_output};
+            try {
+                m_board.update(m_feedUrl, host, m_stopUpdate);
+            } catch (const std::exception&) {
+                // What a stop interrupted is of no interest to anyone.
+                if (!m_stopUpdate)
+                    throw;
+            }
+        });
+        endingSignal = watch.received();
+    }
+    m_updating = false;
+    if (endingSignal != 0)
+        TerminationSignalWatch::endWith(endingSignal);
+    if (std::exchange(m_closeAfterUpdate, false))
+        close();
+}
+
+void MainWindow::stopUpdate() {
+    if (!m_updating)
+        return;
+    m_stopUpdate = true;
+    // The wait message is the one box an Update opens.
+    if (QWidget* box = QApplication::activeModalWidget())
+        box->close();
 }
 
 void MainWindow::openSignUpPage() {

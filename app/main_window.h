@@ -3,6 +3,7 @@
 #include "odds/odds_board.h"
 
 #include <QWidget>
+#include <atomic>
 #include <string>
 
 class ClickLabel;
@@ -52,11 +53,15 @@ private:
     template <typename Change> void changeBoard(Change&& change);
     void showBoard();
     void openUrl(const std::string& url);
+    // Asks a running Update to stop; it then ends as if it had not begun.
+    void stopUpdate();
 
     UserOutput& m_output;
     OddsBoard m_board;
     const std::string m_feedUrl;
-    bool m_closed{};
+    std::atomic<bool> m_stopUpdate{};
+    bool m_updating{};
+    bool m_closeAfterUpdate{};
 
     ClickLabel* m_footerLink{};
     OddsGrid* m_oddsTable{};

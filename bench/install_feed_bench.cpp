@@ -4,17 +4,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+
 namespace {
 
 void BM_InstallFeed(benchmark::State& state) {
     const auto [path, bytes] = benchFeeds().feed(static_cast<int>(state.range(0)));
     TextFile temp;
     temp.setPath(path);
-    TextFile odds;
-    odds.setPath(benchFeeds().dir() + "/odds.xml");
+    const LockedFolder folder{benchFeeds().dir()};
+    const std::atomic<bool> never{false};
     for (auto _ : state) {
         temp.openForReading();
-        installFeed(temp, odds);
+        installFeed(temp, folder, "odds.xml", never);
         temp.close();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

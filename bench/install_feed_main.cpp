@@ -3,6 +3,7 @@
 #include "feed/install_feed.h"
 #include "platform/errors.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -15,9 +16,8 @@ int main(int argc, char** argv) {
         TextFile temp;
         temp.setPath(argv[1]);
         temp.openForReading();
-        TextFile odds;
-        odds.setPath(std::string(argv[2]) + "/odds.xml");
-        installFeed(temp, odds);
+        const std::atomic<bool> never{false};
+        installFeed(temp, LockedFolder{argv[2]}, "odds.xml", never);
         temp.close();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brenlow-bench-install: %s\n", error.what());

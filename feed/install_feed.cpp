@@ -7,93 +7,164 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <utility>
 
 namespace {
 
-// What odds.xml stands for: the file that takes the new feed (a symbolic link stays and its
-// target is replaced) and, when there is one, the old file whose owner and mode it keeps.
-struct InstallTarget {
-    std::string path;
-    std::optional<struct stat> old;
+// As many links as the system itself follows before it gives up.
+constexpr int MaxLinks = 40;
+
+// An open descriptor that closes with its owner.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : m_fd{fd} {}
+    ~OpenFile() {
+        if (m_fd >= 0)
+            sys_io::close(m_fd);
+    }
+    OpenFile(OpenFile&& other) noexcept : m_fd{std::exchange(other.m_fd, -1)} {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+
+    int fd() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd{-1};
 };
 
-// Opened for writing without blocking, since odds.xml is replaced by a rename that its own
-// permissions would not stop: a write-protected odds.xml must still refuse the new feed, and
-// anything but a regular file is refused too.
-InstallTarget installTarget(const std::string& oddsPath) {
-    InstallTarget target{oddsPath, {}};
-    struct stat status {};
-    int fd = openRegularFile(oddsPath.c_str(), O_WRONLY | O_NOFOLLOW, 0, status);
-    if (fd < 0 && errno == ELOOP) {
-        target.path = sys_io::realPath(oddsPath.c_str());
-        if (target.path.empty())
-            file_error::throwFromErrno(errno);
-        fd = openRegularFile(target.path.c_str(), O_WRONLY, 0, status);
-    }
-    if (fd < 0) {
+// What the name stands for: the file that takes the new feed, reached through every symbolic
+// link, with its folder locked when that is not the caller's; and the old file, when there is
+// one, whose permissions the new one keeps.
+struct InstallTarget {
+    int folder;
+    std::string name;
+    std::optional<LockedFolder> otherFolder;
+    OpenFile old;
+    struct stat oldStatus {};
+};
+
+std::pair<std::string, std::string> splitLink(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return {".", target};
+    return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
+}
+
+// Opened for writing without blocking, since the file is replaced by a rename that its own
+// permissions would not stop: a write-protected file must still refuse the new feed, and
+// anything but a regular file is refused too. A link that names no file yet (a dangling one) is
+// filled by the rename.
+InstallTarget installTarget(const LockedFolder& locked, const std::string& name) {
+    InstallTarget target{locked.fd(), name, {}, {}, {}};
+    OpenFile linkFolder;
+    for (int links = 0;; ++links) {
+        const int fd = openRegularFile(target.folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW,
+                                       0, target.oldStatus);
+        if (fd >= 0) {
+            target.old = OpenFile{fd};
+            break;
+        }
         if (errno == ENOENT)
-            return {oddsPath, {}};
-        file_error::throwFromErrno(errno);
+            break;
+        if (errno != ELOOP || links == MaxLinks)
+            file_error::throwFromErrno(errno);
+        const std::string link = sys_io::readLinkAt(target.folder, target.name.c_str());
+        if (link.empty())
+            file_error::throwFromErrno(errno);
+        auto [folder, file] = splitLink(link);
+        // A link to a folder names no file to replace.
+        if (file.empty() || file == "." || file == "..")
+            throw FileError(file_error::AccessDenied);
+        OpenFile next{sys_io::openAt(target.folder, folder.c_str(), O_RDONLY | O_DIRECTORY)};
+        if (next.fd() < 0)
+            file_error::throwFromErrno(errno);
+        linkFolder = std::move(next);
+        target.folder = linkFolder.fd();
+        target.name = std::move(file);
     }
-    if (sys_io::close(fd) != 0)
-        file_error::throwFromErrno(errno);
-    target.old = status;
+    if (linkFolder.fd() >= 0 && !isSameFolder(linkFolder.fd(), locked.fd())) {
+        target.otherFolder.emplace(linkFolder.release());
+        target.folder = target.otherFolder->fd();
+    } else {
+        target.folder = locked.fd();
+    }
     return target;
 }
 
-// The new odds.xml, written beside the file it replaces; unless it is put in place, it is
-// removed again.
+std::string randomSuffix() {
+    static std::random_device source;
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string suffix(12, '0');
+    std::uint64_t bits = (std::uint64_t{source()} << 32) | source();
+    for (char& digit : suffix) {
+        digit = Digits[bits & 15];
+        bits >>= 4;
+    }
+    return suffix;
+}
+
+// The new file, written under a name of its own beside the one it replaces; unless it is put
+// in place, it is removed again.
 class StagingFile {
 public:
-    explicit StagingFile(std::string path) { m_file.setPath(std::move(path)); }
+    explicit StagingFile(int folder) : m_folder{folder} {}
     // The file itself is closed by its own destructor, without writing out what it still holds.
     ~StagingFile() {
-        if (!m_installed)
-            sys_io::unlink(m_file.path().c_str());
+        if (m_created && !m_installed)
+            sys_io::unlinkAt(m_folder, m_file.path().c_str());
     }
     StagingFile(const StagingFile&) = delete;
     StagingFile& operator=(const StagingFile&) = delete;
 
-    // A leftover of the name goes first; a file or link planted again meanwhile is refused.
-    TextFile& create(const std::optional<struct stat>& old) {
-        if (sys_io::unlink(m_file.path().c_str()) != 0 && errno != ENOENT)
-            file_error::throwFromErrno(errno);
+    // The name is drawn at random, so that no other Update can come upon it; one that is taken
+    // all the same, by a file or a link, is refused rather than written through.
+    TextFile& create(const std::string& name) {
+        m_file.setPath(name + ".new-" + randomSuffix(), m_folder);
         m_file.createNew(0666);
+        m_created = true;
         m_file.startWriteBackEarly();
-        if (old)
-            m_file.copyOwnerAndMode(*old);
         return m_file;
     }
 
-    void replace(const std::string& target) {
+    void replace(const std::string& name) {
         m_file.sync();
         m_file.close();
-        if (sys_io::rename(m_file.path().c_str(), target.c_str()) != 0)
+        if (sys_io::renameAt(m_folder, m_file.path().c_str(), m_folder, name.c_str()) != 0)
             file_error::throwFromErrno(errno);
         m_installed = true;
     }
 
 private:
+    int m_folder;
     TextFile m_file;
+    bool m_created{};
     bool m_installed{};
 };
 
 } // namespace
 
-void installFeed(TextFile& temp, TextFile& odds) {
-    // A rebuild that stopped with an error may have left it open for reading.
-    odds.close();
-    const InstallTarget target = installTarget(odds.path());
-    StagingFile staging{target.path + ".new"};
-    TextFile& out = staging.create(target.old);
+bool installFeed(TextFile& temp, const LockedFolder& folder, const std::string& name,
+                 const std::atomic<bool>& stop) {
+    const InstallTarget target = installTarget(folder, name);
+    StagingFile staging{target.folder};
+    TextFile& out = staging.create(target.name);
+    if (target.old.fd() >= 0)
+        out.copyPermissionsOf(target.old.fd(), target.oldStatus);
     while (!temp.eof()) {
+        if (stop)
+            return false;
         // Lines that the copy would give back byte for byte go over in runs.
         if (const std::string_view lines = temp.readVerbatimLines(); !lines.empty())
             out.writeVerbatimLines(lines);
         else
             out.writeLine(temp.readLine());
     }
-    staging.replace(target.path);
+    staging.replace(target.name);
+    return true;
 }

@@ -1,111 +1,111 @@
 #include "feed/update.h"
 
 #include "feed/install_feed.h"
+#include "feed/locked_folder.h"
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <utility>
+#include <optional>
 
 namespace {
 
 // An answer is a feed only when it holds more than this many whole blocks of 128 bytes.
 constexpr std::uint64_t BlockSize = 128;
 constexpr std::uint64_t MinimumBlocks = 500;
-// A final answer with this status or above is an error page, however large.
-constexpr int FirstErrorStatus = 400;
+constexpr const char* TempName = "temp";
 
-void erase(const std::string& path) {
-    if (sys_io::unlink(path.c_str()) != 0)
-        file_error::throwFromErrno(errno);
+bool isSuccess(long status) {
+    return status >= 200 && status < 300;
 }
 
-// Removes the name itself, never what a link there points to.
-void eraseIfPresent(const std::string& path) {
-    if (sys_io::unlink(path.c_str()) != 0 && errno != ENOENT)
-        file_error::throwFromErrno(errno);
-}
-
-// One Update at a time per folder, in this process or another: the lock sits on the folder
-// itself, so no extra file appears, and it dies with its process, so a crash blocks nothing.
-class FolderLock {
+// The panel shows for as long as this lives, so that every way out of the download hides it.
+class ShownPanel {
 public:
-    FolderLock() = default;
-    ~FolderLock() {
-        if (m_fd >= 0)
-            sys_io::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    explicit ShownPanel(UpdateHost& host) : m_host{host} { m_host.showPanel(); }
+    ~ShownPanel() { m_host.hidePanel(); }
+    ShownPanel(const ShownPanel&) = delete;
+    ShownPanel& operator=(const ShownPanel&) = delete;
 
-    void lock(const std::string& dir) {
-        m_fd = sys_io::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-        if (m_fd < 0)
-            file_error::throwFromErrno(errno);
-        if (sys_io::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
-                throw FileError(file_error::SharingViolation);
-            file_error::throwFromErrno(errno);
-        }
-    }
+private:
+    UpdateHost& m_host;
+};
 
-    void release() {
-        if (sys_io::close(std::exchange(m_fd, -1)) != 0)
+// The download in the locked folder. It goes however the Update ends, so that a failure never
+// keeps the disk full; only the ordinary end reports a failure to erase it.
+class TempFile {
+public:
+    explicit TempFile(const LockedFolder& folder) : m_folder{folder} {
+        // A leftover from an Update that stopped with an error must never pass for a fresh
+        // answer when the server cannot be reached.
+        if (sys_io::unlinkAt(m_folder.fd(), TempName) != 0 && errno != ENOENT)
+            file_error::throwFromErrno(errno);
+        m_file.setPath(TempName, m_folder.fd());
+    }
+    ~TempFile() {
+        if (!m_erased)
+            sys_io::unlinkAt(m_folder.fd(), TempName);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    TextFile& file() { return m_file; }
+
+    void erase() {
+        m_file.close();
+        m_erased = true;
+        if (sys_io::unlinkAt(m_folder.fd(), TempName) != 0)
             file_error::throwFromErrno(errno);
     }
 
 private:
-    int m_fd{-1};
+    const LockedFolder& m_folder;
+    TextFile m_file;
+    bool m_erased{};
 };
-
-// Returns the final answer's status.
-int download(const UpdateRequest& request, const std::string& tempPath, FolderLock& lock,
-             UpdateWindow& window) {
-    int status = 0;
-    try {
-        lock.lock(request.feedDir);
-        // A leftover from an Update that stopped with an error must never pass for a fresh
-        // answer when the server cannot be reached.
-        eraseIfPresent(tempPath);
-        window.runDownload(
-            [&] { downloadFile(request.feedUrl, tempPath, request.timeouts, &status); });
-    } catch (...) {
-        window.hidePanel();
-        throw;
-    }
-    window.hidePanel();
-    return status;
-}
 
 } // namespace
 
-bool runUpdate(const UpdateRequest& request, UpdateWindow& window) {
-    window.showPanel();
-    // A close of the window among the pending events ends the Update here.
-    if (!window.processPendingEvents())
+bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
+    Download download;
+    std::optional<LockedFolder> folder;
+    std::optional<TempFile> temp;
+    {
+        const ShownPanel panel{host};
+        host.processPendingEvents();
+        if (request.stop)
+            return false;
+        folder.emplace(request.feedDir);
+        temp.emplace(*folder);
+        host.runLongWork([&] {
+            download = downloadFile(request.feedUrl, folder->fd(), TempName, request.timeouts,
+                                    request.stop);
+        });
+    }
+    if (download.end == DownloadEnd::Stopped)
         return false;
-    const std::string tempPath = request.feedDir + "temp";
-    FolderLock lock;
-    const int status = download(request, tempPath, lock, window);
 
-    // An error leaves it to the destructor to release the download.
-    TextFile temp;
-    temp.setPath(tempPath);
-    temp.openForReading();
-    const bool feedSized = temp.size() / BlockSize > MinimumBlocks;
-    // An error page large enough to pass for a feed is a failed download, like no answer.
-    const bool errorPage = feedSized && status >= FirstErrorStatus;
-    if (!feedSized)
-        window.showWaitMessage(WaitMessage);
-    else if (!errorPage)
-        installFeed(temp, request.oddsFile);
-    temp.close();
-    erase(tempPath);
-    if (errorPage)
+    temp->file().openForReading();
+    const bool feedSized = temp->file().size() / BlockSize > MinimumBlocks;
+    if (!feedSized) {
+        host.showWaitMessage(WaitMessage);
+        if (request.stop)
+            return false;
+    } else if (!isSuccess(download.status)) {
+        // An error page large enough to pass for a feed is a failed download, like no answer.
         throw FileError(file_error::FileNotFound);
-    lock.release();
+    } else {
+        // A rebuild that stopped with an error may have left it open for reading.
+        request.oddsFile.close();
+        bool installed = false;
+        host.runLongWork([&] {
+            installed = installFeed(temp->file(), *folder, OddsFileName, request.stop);
+        });
+        if (!installed)
+            return false;
+    }
+    temp->erase();
+    folder->release();
     return true;
 }

@@ -8,7 +8,7 @@
 OddsBoard::OddsBoard(std::string feedDir)
     : m_feedDir{std::move(feedDir)}, m_sport{initialSport()}, m_decimalSeparator{
                                                                   readDecimalSeparator()} {
-    m_oddsFile.setPath(m_feedDir + "odds.xml");
+    m_oddsFile.setPath(m_feedDir + OddsFileName);
 }
 
 void OddsBoard::selectSport(const Sport& sport) {
@@ -26,8 +26,10 @@ void OddsBoard::rebuild() {
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
 }
 
-void OddsBoard::update(const std::string& feedUrl, UpdateWindow& window,
-                       const DownloadTimeouts& timeouts) {
-    if (runUpdate({feedUrl, m_feedDir, m_oddsFile, timeouts}, window))
-        rebuild();
+bool OddsBoard::update(const std::string& feedUrl, UpdateHost& host,
+                       const std::atomic<bool>& stop, const DownloadTimeouts& timeouts) {
+    if (!runUpdate({feedUrl, m_feedDir, m_oddsFile, stop, timeouts}, host))
+        return false;
+    rebuild();
+    return true;
 }

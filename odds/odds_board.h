@@ -9,6 +9,7 @@
 #include "platform/string_grid.h"
 #include "platform/text_file.h"
 
+#include <atomic>
 #include <string>
 
 // What the window shows and the state behind it: odds.xml, the selected sport and odds format,
@@ -36,9 +37,9 @@ public:
     void setDecimalSeparator(char separator) { m_decimalSeparator = separator; }
     void rebuild();
 
-    // Fetches the feed into the folder, installs it when it is one, and rebuilds; a close of
-    // the window before the download ends it without either.
-    void update(const std::string& feedUrl, UpdateWindow& window,
+    // Fetches the feed into the folder, installs it when it is one, and rebuilds. When `stop`
+    // turns true meanwhile, the Update ends early without a rebuild and returns false.
+    bool update(const std::string& feedUrl, UpdateHost& host, const std::atomic<bool>& stop,
                 const DownloadTimeouts& timeouts = {});
 
 private:

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <fcntl.h>
 
-int openRegularFile(const char* path, int flags, mode_t permissions, struct stat& status) {
-    const int fd = sys_io::open(path, flags | O_NONBLOCK, permissions);
+int openRegularFile(int folder, const char* path, int flags, mode_t permissions,
+                    struct stat& status) {
+    const int fd = sys_io::openAt(folder, path, flags | O_NONBLOCK, permissions);
     if (fd < 0)
         return -1;
     const int error = sys_io::fstat(fd, &status) != 0 ? errno

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// Opens `path` without blocking, so that a FIFO in its place cannot hang the program, and only
+// Opens `path`, relative to the open folder `folder` unless it is AT_FDCWD, without blocking, so that a FIFO in its place cannot hang the program, and only
 // when it names a regular file: a device, a FIFO, a socket or a folder gives -1 with errno
 // EACCES. The file's status goes to `status`. Returns the descriptor, or -1 with errno set.
-int openRegularFile(const char* path, int flags, mode_t permissions, struct stat& status);
+int openRegularFile(int folder, const char* path, int flags, mode_t permissions,
+                    struct stat& status);

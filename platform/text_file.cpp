@@ -71,15 +71,16 @@ TextFile::~TextFile() {
         sys_io::close(m_fd);
 }
 
-void TextFile::setPath(std::string path) {
+void TextFile::setPath(std::string path, int folder) {
     m_path = std::move(path);
+    m_folder = folder;
 }
 
 void TextFile::open(int flags, Mode mode, mode_t permissions) {
     if (m_fd >= 0)
         close();
     struct stat status {};
-    const int fd = openRegularFile(m_path.c_str(), flags, permissions, status);
+    const int fd = openRegularFile(m_folder, m_path.c_str(), flags, permissions, status);
     if (fd < 0)
         fail();
     m_fd = fd;

@@ -4,6 +4,7 @@
 #include "platform/plain_text_finder.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -18,7 +19,9 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    void setPath(std::string path);
+    // A relative path is taken within the open folder `folder`, which must stay open while the
+    // file is used; by default, within the current folder.
+    void setPath(std::string path, int folder = AT_FDCWD);
     const std::string& path() const { return m_path; }
     bool isOpen() const { return m_fd >= 0; }
 
@@ -63,9 +66,8 @@ public:
     // For a file that will be synced: its disk writes start as the lines go out, so that the
     // sync waits for little more than the last of them.
     void startWriteBackEarly() { m_writeBackEarly = true; }
-    // Gives the open file the owner and group of `original` where the program may set them,
-    // and its permission bits.
-    void copyOwnerAndMode(const struct stat& original);
+    // Gives the open file what the open file `original` grants, as copyPermissions does.
+    void copyPermissionsOf(int original, const struct stat& status);
 
 private:
     enum class Mode { Closed, Reading, Writing };
@@ -83,6 +85,7 @@ private:
     void skipRestOfLine();
 
     std::string m_path;
+    int m_folder = AT_FDCWD;
     int m_fd = -1;
     Mode m_mode = Mode::Closed;
     GrowingBuffer<char> m_buffer;

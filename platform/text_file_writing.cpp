@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include "platform/errors.h"
+#include "platform/file_permissions.h"
 #include "platform/sys_io.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <sys/stat.h>
 
 // The writing side of TextFile: lines out through the buffer, runs of lines in place, the sync
-// that makes them durable, and the owner and mode a replacement keeps.
+// that makes them durable, and the permissions a replacement keeps.
 
 namespace {
 
@@ -82,12 +83,8 @@ void TextFile::sync() {
         fail();
 }
 
-void TextFile::copyOwnerAndMode(const struct stat& original) {
+void TextFile::copyPermissionsOf(int original, const struct stat& status) {
     if (m_fd < 0)
         throw FileError(file_error::NotOpen);
-    // Only root may give a file away; anyone else keeps the file as their own.
-    if (sys_io::fchown(m_fd, original.st_uid, original.st_gid) != 0 && errno != EPERM)
-        fail();
-    if (sys_io::fchmod(m_fd, original.st_mode & 07777) != 0)
-        fail();
+    copyPermissions(original, status, m_fd);
 }

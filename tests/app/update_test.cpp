@@ -3,15 +3,22 @@
 #include "platform/string_grid.h"
 #include "tests/support/loopback_http_server.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 #include <condition_variable>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <qpa/qwindowsysteminterface.h>
 #include <string>
+#include <thread>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 // Update end to end: brenlow-cli against a loopback feed server, and the "Updating...." panel
@@ -24,6 +31,9 @@ private slots:
     void panelShownWhileDownloading();
     void inputWaitsForDownload();
     void closeBeforeDownload();
+    void closeDuringDownload();
+    void terminationSignalDuringDownload_data();
+    void terminationSignalDuringDownload();
 };
 
 namespace {
@@ -287,6 +297,94 @@ void UpdateTest::closeBeforeDownload() {
              std::string{"12-12-2026\r\n21:30:05 GMT"});
     QTest::mouseClick(window.control("golfButton"), Qt::LeftButton);
     QCOMPARE(window.window->board().grid().rowCount(), 1);
+}
+
+namespace {
+
+// Answers the feed's request with its headers and then nothing, until the client goes; tells
+// when the request has arrived.
+void holdTheAnswer(LoopbackHttpServer& server, std::promise<void>& requested) {
+    server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nsome");
+        requested.set_value();
+        connection.holdUntilClientCloses();
+    });
+}
+
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir{dir.path()}.entryList(QDir::Files | QDir::System | QDir::Hidden);
+}
+
+} // namespace
+
+// The window manager's close during a download that the server holds: the transfer ends, the
+// window closes within a second, with no box and nothing left but the old odds.xml.
+void UpdateTest::closeDuringDownload() {
+    LoopbackHttpServer server;
+    std::promise<void> requested;
+    holdTheAnswer(server, requested);
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.window->show();
+    const QByteArray oddsBefore = readOdds(window.dir);
+    std::chrono::steady_clock::time_point closed;
+    std::thread closer{[&] {
+        requested.get_future().wait();
+        QMetaObject::invokeMethod(window.window.get(), [&] {
+            closed = std::chrono::steady_clock::now();
+            QWindowSystemInterface::handleCloseEvent(window.window->windowHandle());
+        });
+    }};
+
+    QWidget* update = window.control("updateButton");
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+    const auto ended = std::chrono::steady_clock::now();
+    closer.join();
+
+    QVERIFY(ended - closed < std::chrono::seconds{1});
+    QVERIFY(!window.window->isVisible());
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+    QCOMPARE(readOdds(window.dir), oddsBefore);
+    QCOMPARE(filesIn(window.dir), QStringList{QStringLiteral("odds.xml")});
+}
+
+void UpdateTest::terminationSignalDuringDownload_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("terminate") << SIGTERM;
+    QTest::newRow("interrupt") << SIGINT;
+    QTest::newRow("hang_up") << SIGHUP;
+}
+
+// A logout's signal during a held download: brenlow-cli cleans up and then ends as the signal
+// would have ended it.
+void UpdateTest::terminationSignalDuringDownload() {
+    QFETCH(int, signalNumber);
+    LoopbackHttpServer server;
+    std::promise<void> requested;
+    holdTheAnswer(server, requested);
+    QTemporaryDir dir;
+    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(odds.open(QIODevice::WriteOnly));
+    odds.write(OddsFixture);
+    odds.close();
+    const std::string url = server.url(FeedPath);
+    const std::string folder = dir.path().toStdString();
+    const char* arguments[] = {BRENLOW_CLI, "--dir", folder.c_str(), "--feed-url", url.c_str(),
+                               "update", nullptr};
+    pid_t child = 0;
+    QCOMPARE(::posix_spawn(&child, BRENLOW_CLI, nullptr, nullptr,
+                           const_cast<char* const*>(arguments), environ),
+             0);
+    requested.get_future().wait();
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, signalNumber);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(std::chrono::steady_clock::now() - signalled < std::chrono::seconds{2});
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signalNumber);
+    QCOMPARE(readOdds(dir), QByteArray{OddsFixture});
+    QCOMPARE(filesIn(dir), QStringList{QStringLiteral("odds.xml")});
 }
 
 QTEST_MAIN(UpdateTest)

@@ -2,9 +2,11 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace feed_test {
 
@@ -47,6 +49,16 @@ inline int openDescriptors(const std::string& path) {
             ++count;
     }
     return count;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace feed_test

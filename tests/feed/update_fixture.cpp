@@ -31,4 +31,43 @@ std::string inChild(const std::function<std::string()>& action, bool asNobody) {
     return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(child failed)";
 }
 
+std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&actions)[2]) {
+    int go[2];
+    if (::pipe(go) != 0)
+        return {"(no pipe)", "(no pipe)"};
+    int results[2][2];
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        if (::pipe(results[i]) != 0)
+            return {"(no pipe)", "(no pipe)"};
+        children[i] = ::fork();
+        if (children[i] == 0) {
+            ::close(go[1]);
+            ::close(results[i][0]);
+            char start;
+            // The parent closes its end once both children exist.
+            const bool started = ::read(go[0], &start, 1) == 0;
+            const std::string result = started ? actions[i]() : "(not started)";
+            const bool written = ::write(results[i][1], result.data(), result.size()) ==
+                                 static_cast<ssize_t>(result.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(results[i][1]);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    std::array<std::string, 2> outcomes;
+    for (int i = 0; i < 2; ++i) {
+        char buffer[256];
+        for (ssize_t n; (n = ::read(results[i][0], buffer, sizeof buffer)) > 0;)
+            outcomes[i].append(buffer, static_cast<std::size_t>(n));
+        ::close(results[i][0]);
+        int status = 0;
+        ::waitpid(children[i], &status, 0);
+        if (children[i] < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            outcomes[i] = "(child failed)";
+    }
+    return outcomes;
+}
+
 } // namespace update_test

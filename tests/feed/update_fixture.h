@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -41,19 +43,26 @@ inline constexpr bool AsNobody = true;
 // returns the text it gave back.
 std::string inChild(const std::function<std::string()>& action, bool asNobody = false);
 
-// Records what the Update asks of the window.
-class FakeWindow : public UpdateWindow {
+// Runs both actions at once in two forked children and returns what each gave back. Both are
+// forked from this thread while the loopback servers are idle and then started together: a fork
+// while another thread holds a lock (the allocator's, say) could leave a child stuck for ever.
+std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&actions)[2]);
+
+// Records what the Update asks of the window, and stops it as a close of the window would.
+class FakeWindow : public UpdateHost {
 public:
     void showPanel() override { m_calls.push_back("show panel"); }
-    bool processPendingEvents() override {
+    void processPendingEvents() override {
         m_calls.push_back("events");
-        return !m_closedByEvent;
+        if (m_closedByEvent)
+            m_stop = true;
     }
     void hidePanel() override { m_calls.push_back("hide panel"); }
     void showWaitMessage(const std::string& text) override { m_calls.push_back("wait: " + text); }
 
     std::vector<std::string> m_calls;
     bool m_closedByEvent{};
+    std::atomic<bool> m_stop{};
 };
 
 // "rebuild" stands for the Update telling its caller to rebuild the table.
@@ -71,7 +80,7 @@ protected:
 
     // Records a rebuild in the window's calls, with the odds.xml it would read.
     void update(const std::string& url) {
-        if (runUpdate({url, m_dir.path(), m_odds, {2s, 300ms}}, m_window)) {
+        if (runUpdate({url, m_dir.path(), m_odds, m_window.m_stop, {2s, 300ms}}, m_window)) {
             m_window.m_calls.push_back("rebuild");
             m_oddsAtRebuild = readFile(m_oddsPath);
         }
@@ -83,11 +92,11 @@ protected:
     }
 
     // After an Update that stopped with an error: odds.xml as it was, no rebuild asked for,
-    // nothing half-written left behind, and the files released.
+    // nothing half-written left behind, not even the download, and the files released.
     void expectUntouchedAfterError() {
         EXPECT_EQ(m_window.m_calls, Failed);
         EXPECT_EQ(readFile(m_oddsPath), OldOdds);
-        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+        EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
         EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
     }
 

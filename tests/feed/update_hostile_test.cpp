@@ -17,48 +17,6 @@ namespace {
 
 using namespace update_test;
 
-// Runs both actions at once in two forked children and returns what each gave back. Both are
-// forked from this thread while the loopback servers are idle and then started together: a fork
-// while another thread holds a lock (the allocator's, say) could leave a child stuck for ever.
-std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&actions)[2]) {
-    int go[2];
-    if (::pipe(go) != 0)
-        return {"(no pipe)", "(no pipe)"};
-    int results[2][2];
-    pid_t children[2];
-    for (int i = 0; i < 2; ++i) {
-        if (::pipe(results[i]) != 0)
-            return {"(no pipe)", "(no pipe)"};
-        children[i] = ::fork();
-        if (children[i] == 0) {
-            ::close(go[1]);
-            ::close(results[i][0]);
-            char start;
-            // The parent closes its end once both children exist.
-            const bool started = ::read(go[0], &start, 1) == 0;
-            const std::string result = started ? actions[i]() : "(not started)";
-            const bool written = ::write(results[i][1], result.data(), result.size()) ==
-                                 static_cast<ssize_t>(result.size());
-            ::_exit(written ? 0 : 1);
-        }
-        ::close(results[i][1]);
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    std::array<std::string, 2> outcomes;
-    for (int i = 0; i < 2; ++i) {
-        char buffer[256];
-        for (ssize_t n; (n = ::read(results[i][0], buffer, sizeof buffer)) > 0;)
-            outcomes[i].append(buffer, static_cast<std::size_t>(n));
-        ::close(results[i][0]);
-        int status = 0;
-        ::waitpid(children[i], &status, 0);
-        if (children[i] < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            outcomes[i] = "(child failed)";
-    }
-    return outcomes;
-}
-
 // Two processes updating one folder: each either installs its whole feed or ends at once with
 // the sharing error; odds.xml is never a mixture.
 TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
@@ -86,8 +44,7 @@ TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
         EXPECT_TRUE(outcomes[0] == "(no file error)" || outcomes[1] == "(no file error)");
         const std::string odds = readFile(m_oddsPath);
         EXPECT_TRUE(odds == feeds[0] || odds == feeds[1]) << "torn odds.xml of " << odds.size();
-        EXPECT_FALSE(fileExists(m_tempPath));
-        EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+        EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
     }
 }
 
@@ -106,10 +63,10 @@ TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
     serve("too small");
     NestingWindow window;
     window.m_nestedUpdate = [&] {
-        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window);
+        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window);
     };
 
-    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds}, window));
+    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window));
 
     EXPECT_EQ(window.m_nestedError, "I/O error 32");
     EXPECT_EQ(m_server.requests().size(), 1u);
@@ -121,12 +78,13 @@ struct PlantedLink {
     const char* name;
     bool whileDownloading; // planted once the request is on its way, else left over before
     const char* file;
+    bool ours; // a name the Update uses, which it removes; any other it leaves alone
 };
 
 const PlantedLink plantedLinks[] = {
-    {"temp_after_the_clean_up", true, "temp"},
-    {"leftover_staging_file", false, "odds.xml.new"},
-    {"staging_file_during_the_download", true, "odds.xml.new"},
+    {"temp_after_the_clean_up", true, "temp", true},
+    {"leftover_staging_file", false, "odds.xml.new", false},
+    {"staging_file_during_the_download", true, "odds.xml.new", false},
 };
 
 class PlantedLinkTest : public UpdateTest, public testing::WithParamInterface<PlantedLink> {};
@@ -149,7 +107,7 @@ TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
     EXPECT_EQ(m_window.m_calls, Installed);
     EXPECT_FALSE(std::filesystem::is_symlink(m_oddsPath));
     EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::is_symlink(link), !GetParam().ours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
@@ -205,7 +163,7 @@ TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     EXPECT_EQ(m_window.m_calls, Installed);
     EXPECT_TRUE(std::filesystem::is_symlink(m_oddsPath));
     EXPECT_EQ(readFile(target), SmallestFeed);
-    EXPECT_FALSE(fileExists(target + ".new"));
+    EXPECT_EQ(feed_test::filesIn(m_elsewhere.path()), std::vector<std::string>{"odds-target.xml"});
 }
 
 struct CopyFault {

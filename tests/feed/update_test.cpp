@@ -47,7 +47,7 @@ TEST_P(InstallTest, InstallsTheFeedByTheLineRulesThenAsksForARebuild) {
     EXPECT_EQ(m_oddsAtRebuild, GetParam().installed);
     EXPECT_EQ(readFile(m_oddsPath), GetParam().installed);
     EXPECT_FALSE(fileExists(m_tempPath));
-    EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, InstallTest, testing::ValuesIn(installCases),
@@ -177,13 +177,13 @@ TEST_F(UpdateTest, ReadOnlyOddsRefusesTheFeedForAnOrdinaryUser) {
     EXPECT_EQ(inChild([&] { return fileErrorOf([&] { update(); }); }, AsNobody),
               "File access denied");
     EXPECT_EQ(readFile(m_oddsPath), OldOdds);
-    EXPECT_FALSE(fileExists(m_oddsPath + ".new"));
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
 }
 
 // The board runs the Update and rebuilds from what it leaves, unless the window went away.
 class BoardUpdateTest : public UpdateTest {
 protected:
-    void updateBoard(const std::string& url) { m_board.update(url, m_window, {2s, 300ms}); }
+    void updateBoard(const std::string& url) { m_board.update(url, m_window, m_window.m_stop, {2s, 300ms}); }
     void updateBoard() { updateBoard(m_server.url(FeedPath)); }
 
     // Before its first rebuild the board shows no caption; every rebuild gives it a line break.

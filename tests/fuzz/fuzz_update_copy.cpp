@@ -3,6 +3,7 @@
 #include "feed/install_feed.h"
 #include "fuzz_input.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,15 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextFile download;
     download.setPath(temp.path());
     download.openForReading();
-    TextFile odds;
-    odds.setPath(temp.dir() + "odds.xml");
-    installFeed(download, odds);
+    static const std::atomic<bool> never{false};
+    {
+        const LockedFolder folder{temp.dir()};
+        installFeed(download, folder, "odds.xml", never);
+    }
     download.close();
 
-    std::ifstream installed(odds.path(), std::ios::binary);
+    std::ifstream installed(temp.dir() + "odds.xml", std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(installed),
                               std::istreambuf_iterator<char>()};
-    if (content != referenceLines(bytes) || std::filesystem::exists(odds.path() + ".new"))
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.dir()))
+        ++files;
+    // The download and odds.xml, and no staging file.
+    if (content != referenceLines(bytes) || files != 2)
         std::abort();
     return 0;
 }

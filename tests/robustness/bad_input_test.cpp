@@ -146,7 +146,7 @@ TEST_P(HostileOddsTest, RebuildAndUpdateRefuseWithAccessDenied) {
     EXPECT_EQ(fileErrorOf([&] { desk.update(); }), "File access denied");
     EXPECT_EQ(desk.table(), before);
     EXPECT_EQ(std::filesystem::symlink_status(desk.m_oddsPath).type(), kind);
-    EXPECT_FALSE(fileExists(desk.m_stagingPath));
+    EXPECT_FALSE(desk.hasStagingFile());
     EXPECT_EQ(desk.openFiles(), 0);
 }
 
@@ -186,7 +186,7 @@ TEST_P(ReadOnlyFeedFolderTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable
     }
     EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
     EXPECT_EQ(desk.table(), before);
-    EXPECT_FALSE(fileExists(desk.m_stagingPath));
+    EXPECT_FALSE(desk.hasStagingFile());
     EXPECT_EQ(desk.openFiles(), 0);
 
     desk.update();

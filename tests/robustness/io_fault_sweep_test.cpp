@@ -66,7 +66,7 @@ void expectUsableAgain(OddsDesk& desk) {
     EXPECT_EQ(readFile(desk.m_oddsPath), NewFeed);
     EXPECT_EQ(desk.table(), tableOf(NewFeed));
     EXPECT_FALSE(fileExists(desk.m_tempPath));
-    EXPECT_FALSE(fileExists(desk.m_stagingPath));
+    EXPECT_FALSE(desk.hasStagingFile());
     EXPECT_EQ(desk.openFiles(), 0);
 }
 
@@ -117,7 +117,7 @@ TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
         }
         // Only a failing erase can leave the staging file, and that needs a second fault.
         if (!GetParam()) {
-            EXPECT_FALSE(fileExists(desk.m_stagingPath));
+            EXPECT_FALSE(desk.hasStagingFile());
         }
         expectUsableAgain(desk);
     }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,12 @@ int OddsDesk::openFiles() const {
 
 int OddsDesk::openFiles(const std::string& name) const {
     return feed_test::openDescriptors(m_dir.file(name));
+}
+
+bool OddsDesk::hasStagingFile() const {
+    return std::ranges::any_of(feed_test::filesIn(m_dir.path()), [](const std::string& name) {
+        return name.starts_with("odds.xml.new");
+    });
 }
 
 namespace {

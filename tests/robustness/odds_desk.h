@@ -6,6 +6,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <array>
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,35 +60,37 @@ private:
 
 // A feed folder with odds.xml, the odds board that shows it, and a loopback feed server:
 // everything an Update and a rebuild work on. The desk is the window the board's Update talks to.
-class OddsDesk : public UpdateWindow {
+class OddsDesk : public UpdateHost {
 public:
     // Writes odds.xml and fills the table from it, as start-up does.
     explicit OddsDesk(const std::string& odds = OldFeed, Storage storage = Storage::Memory);
 
     void showPanel() override {}
-    bool processPendingEvents() override { return true; }
+    void processPendingEvents() override {}
     void hidePanel() override {}
     void showWaitMessage(const std::string& text) override { m_waitMessages.push_back(text); }
 
     void rebuild() { m_board.rebuild(); }
-    void update(const std::string& url) { m_board.update(url, *this, m_timeouts); }
+    void update(const std::string& url) { m_board.update(url, *this, m_stop, m_timeouts); }
     void update() { update(m_server.url(FeedPath)); }
     void serve(const std::string& body);
     TableView table() const;
     // Descriptors this process holds on files of the feed folder, or on one file of it.
     int openFiles() const;
     int openFiles(const std::string& name) const;
+    // Whether a staging file of odds.xml's is left in the feed folder.
+    bool hasStagingFile() const;
 
     test_support::LoopbackHttpServer m_server;
     ScratchDir m_dir;
     const std::string m_oddsPath = m_dir.file("odds.xml");
     const std::string m_tempPath = m_dir.file("temp");
-    const std::string m_stagingPath = m_dir.file("odds.xml.new");
     OddsBoard m_board{m_dir.path()};
     // Short enough that a broken answer ends a test in about a second.
     DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500},
                                 DefaultCrawlRate, std::chrono::seconds{1}};
     std::vector<std::string> m_waitMessages;
+    std::atomic<bool> m_stop{};
 };
 
 // How far resident memory rises above its level at the creation of the object, in bytes.

@@ -1,0 +1,199 @@
+#include "platform/sys_io.h"
+#include "update_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+// The Update works in the folder it locked, whatever happens to the folder's path meanwhile, and
+// keeps what odds.xml grants.
+namespace {
+
+using namespace update_test;
+namespace fs = std::filesystem;
+
+// Runs a shell command of the test's own set-up; its output is of no interest.
+int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(UpdateTest, FolderSwappedForALinkDuringTheDownloadChangesNothingElsewhere) {
+    const std::string folder = m_dir.path().substr(0, m_dir.path().size() - 1);
+    const std::string movedAway = folder + ".moved";
+    const std::string planted = m_elsewhere.file("temp");
+    writeFile(planted, lines(600, 126));
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        fs::rename(folder, movedAway);
+        fs::create_directory_symlink(m_elsewhere.path(), folder);
+        connection.send(test_support::httpResponse(200, SmallestFeed));
+    });
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(readFile(movedAway + "/odds.xml"), SmallestFeed);
+    EXPECT_EQ(feed_test::filesIn(movedAway), std::vector<std::string>{"odds.xml"});
+    EXPECT_EQ(feed_test::filesIn(m_elsewhere.path()), std::vector<std::string>{"temp"});
+    EXPECT_EQ(readFile(planted), lines(600, 126));
+    fs::remove(folder);
+    fs::rename(movedAway, folder);
+}
+
+// Two feed folders whose odds.xml both link to one file: their Updates never interleave, so
+// the file is always one whole feed and neither folder keeps a download.
+TEST_F(UpdateTest, FoldersSharingOneLinkedFileNeverInterleave) {
+    const std::string shared = m_elsewhere.file("shared.xml");
+    test_support::TempDir second;
+    const std::string feeds[] = {lines(3000, 126), lines(4000, 90)};
+    test_support::LoopbackHttpServer secondServer;
+    test_support::LoopbackHttpServer* servers[] = {&m_server, &secondServer};
+    for (int i = 0; i < 2; ++i)
+        servers[i]->handle(FeedPath, [&, i](const HttpRequest&, HttpConnection& connection) {
+            const std::string answer = test_support::httpResponse(200, feeds[i]);
+            for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
+                connection.send(answer.substr(at, 16 * 1024));
+                connection.pause(1ms);
+            }
+        });
+    fs::remove(m_oddsPath);
+    fs::create_symlink(shared, m_oddsPath);
+    fs::create_symlink(shared, second.file("odds.xml"));
+    TextFile secondOdds;
+    secondOdds.setPath(second.file("odds.xml"));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFile(shared, OldOdds);
+        const std::function<std::string()> updates[2] = {
+            [&] { return fileErrorOf([&] { update(servers[0]->url(FeedPath)); }); },
+            [&] {
+                return fileErrorOf([&] {
+                    std::atomic<bool> stop{false};
+                    FakeWindow window;
+                    runUpdate({servers[1]->url(FeedPath), second.path(), secondOdds, stop,
+                               {2s, 300ms}},
+                              window);
+                });
+            },
+        };
+        const std::array<std::string, 2> outcomes = inTwoChildren(updates);
+        for (const std::string& outcome : outcomes)
+            EXPECT_TRUE(outcome == "(no file error)" || outcome == "I/O error 32") << outcome;
+        const std::string odds = readFile(shared);
+        EXPECT_TRUE(odds == feeds[0] || odds == feeds[1]) << "torn shared file of " << odds.size();
+        EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+        EXPECT_EQ(feed_test::filesIn(second.path()), std::vector<std::string>{"odds.xml"});
+        EXPECT_EQ(feed_test::filesIn(m_elsewhere.path()), std::vector<std::string>{"shared.xml"});
+    }
+}
+
+TEST_F(UpdateTest, DanglingLinkIsFilledAndStaysALink) {
+    const std::string target = m_elsewhere.file("not-yet.xml");
+    fs::remove(m_oddsPath);
+    fs::create_symlink(target, m_oddsPath);
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_TRUE(fs::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(target), SmallestFeed);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+}
+
+// The tools are those a user would reach for; without them, or on a file system without
+// attributes, there is nothing to keep.
+class KeptAttributesTest : public UpdateTest {
+protected:
+    // The owning group may read; the entry for nobody raises the list's mask, and so the
+    // mode's group bits, to read-write.
+    void SetUp() override {
+        ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0640), 0);
+        if (run("setfacl -m u:nobody:rw " + m_oddsPath) != 0 ||
+            ::setxattr(m_oddsPath.c_str(), "user.origin", "feed", 4, 0) != 0)
+            GTEST_SKIP() << "no access control lists or attributes here";
+        ASSERT_EQ(mode(), mode_t{0660});
+        serve(SmallestFeed);
+    }
+
+    std::string accessList() const {
+        return shellOutput("getfacl --omit-header --absolute-names " + m_oddsPath);
+    }
+
+    mode_t mode() const {
+        struct stat status {};
+        EXPECT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
+        return status.st_mode & 07777;
+    }
+};
+
+TEST_F(KeptAttributesTest, OddsXmlKeepsItsAccessListAndAttributes) {
+    const std::string before = accessList();
+    const mode_t modeBefore = mode();
+
+    update();
+
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(accessList(), before);
+    EXPECT_EQ(mode(), modeBefore);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(m_oddsPath.c_str(), "user.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "feed");
+}
+
+// Without the list, the group must not gain the write access that only the mask showed.
+TEST_F(KeptAttributesTest, WithoutItsListTheGroupGetsNoMoreThanTheListGaveIt) {
+    const sys_io::ScopedFault noAttributes{
+        {sys_io::Operation::Attributes, "odds.xml.new", 0, EOPNOTSUPP, true}};
+
+    update();
+
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(mode(), mode_t{0640});
+    EXPECT_EQ(accessList().find("user:nobody"), std::string::npos);
+}
+
+// A disk with room for the download but not for its copy: the failed Update frees the disk.
+TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
+    const std::string folder = m_dir.file("small-disk");
+    fs::create_directory(folder);
+    // Lines ended by LF alone grow by a byte each in the copy, so the copy needs more room than
+    // the download.
+    const std::string feed = lines(6000, 99, "\n");
+    const std::string size = std::to_string(feed.size() * 3 / 2);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    writeFile(folder + "/odds.xml", OldOdds);
+    serve(feed);
+    TextFile odds;
+    odds.setPath(folder + "/odds.xml");
+    FakeWindow window;
+
+    EXPECT_EQ(fileErrorOf([&] {
+                  runUpdate({m_server.url(FeedPath), folder + "/", odds, window.m_stop}, window);
+              }),
+              "Disk full");
+
+    EXPECT_EQ(readFile(folder + "/odds.xml"), OldOdds);
+    EXPECT_EQ(feed_test::filesIn(folder), std::vector<std::string>{"odds.xml"});
+    ::umount(folder.c_str());
+}
+
+} // namespace
