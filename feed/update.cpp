@@ -70,8 +70,11 @@ int download(const UpdateRequest& request, const std::string& tempPath, FolderLo
         // A leftover from an Update that stopped with an error must never pass for a fresh
         // answer when the server cannot be reached.
         eraseIfPresent(tempPath);
-        window.runDownload(
-            [&] { downloadFile(request.feedUrl, tempPath, request.timeouts, &status); });
+        const std::atomic<bool> noStop{false};
+        window.runDownload([&] {
+            status = static_cast<int>(
+                downloadFile(request.feedUrl, AT_FDCWD, tempPath, request.timeouts, noStop).status);
+        });
     } catch (...) {
         window.hidePanel();
         throw;
