@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (downloadFile(argv[1], argv[2]) <= 0) {
+        const std::atomic<bool> noStop{false};
+        const Download download = downloadFile(argv[1], AT_FDCWD, argv[2], {}, noStop);
+        if (download.end != DownloadEnd::Answered || download.bytes == 0) {
             std::fprintf(stderr, "brenlow-bench-download: nothing received from %s\n", argv[1]);
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "feed/download_file.h"
 
+#include "feed/feed_address.h"
+
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 
@@ -7,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <strings.h>
 #include <utility>
@@ -19,6 +21,9 @@ namespace {
 constexpr const char* UserAgent = "Kelvane Download";
 // A server that redirects in a circle must not keep the window blocked.
 constexpr long MaxRedirects = 20;
+constexpr const char* FeedProtocols = "http,https";
+// The longest wait for the network before the stop request is looked at again.
+constexpr int StopCheckInterval = 100; // milliseconds
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,12 +50,55 @@ bool curlReady() {
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
+// The value of `name` in the headers of the latest answer, or nullptr when it has none.
+const curl_header* latestHeader(CURL* curl, const char* name, std::size_t index = 0) noexcept {
+    curl_header* header = nullptr;
+    return curl_easy_header(curl, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK ? header
+                                                                                       : nullptr;
+}
+
+// Whether each instance of the header `name` in the latest answer passes `check`.
+template <typename Check> bool eachHeader(CURL* curl, const char* name, Check check) noexcept {
+    const curl_header* first = latestHeader(curl, name);
+    for (std::size_t index = 0; first && index < first->amount; ++index) {
+        const curl_header* header = latestHeader(curl, name, index);
+        if (!header || !check(std::string_view{header->value}))
+            return false;
+    }
+    return true;
+}
+
+// The answer's body is the file byte for byte only without a content coding, which we never
+// ask for, and with one length: two different lengths leave the body's end in doubt.
+bool plainAnswer(CURL* curl) noexcept {
+    const auto identity = [](std::string_view coding) {
+        return coding.size() == 8 && ::strncasecmp(coding.data(), "identity", 8) == 0;
+    };
+    const curl_header* length = latestHeader(curl, "Content-Length");
+    const std::string_view firstLength = length ? length->value : "";
+    return eachHeader(curl, "Content-Encoding", identity) &&
+           eachHeader(curl, "Content-Length",
+                      [&](std::string_view value) { return value == firstLength; });
+}
+
+// libcurl follows an answer of the 3xx kind that names a new address; any other answer from
+// 200 up is the final one.
+bool finalAnswer(CURL* curl) noexcept {
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200)
+        return false;
+    const curl_header* location = latestHeader(curl, "Location");
+    return status >= 400 || status < 300 || !location || *location->value == '\0';
+}
+
 // The destination and the progress of one transfer. libcurl's callbacks must not throw, so a
 // file failure is kept as its errno and raised once libcurl has returned.
 class Transfer {
 public:
-    Transfer(const std::string& destination, std::chrono::milliseconds stallTimeout)
-        : m_destination{destination}, m_stallTimeout{stallTimeout}, m_lastByte{Clock::now()} {}
+    Transfer(CURL* curl, int folder, const std::string& name,
+             std::chrono::milliseconds stallTimeout)
+        : m_curl{curl}, m_folder{folder}, m_name{name}, m_stallTimeout{stallTimeout},
+          m_lastByte{Clock::now()} {}
     ~Transfer() {
         if (m_fd >= 0)
             sys_io::close(m_fd);
@@ -58,43 +106,27 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // Writes what libcurl delivered at once; false when a file error stopped it. A write that
-    // stores less than asked means a full disk.
+    // Writes what libcurl delivered at once; false when a file error or a refused answer stopped
+    // it. A write that stores less than asked means a full disk.
     bool store(const char* data, size_t count) noexcept {
-        if (m_fd < 0 && !create())
+        if (!m_begun && !begin())
             return false;
         const ssize_t written = sys_io::write(m_fd, data, count);
         if (written < 0 || static_cast<size_t>(written) != count) {
             m_error = written < 0 ? errno : ENOSPC;
             return false;
         }
-        m_total += static_cast<std::uint32_t>(count);
+        m_total += count;
         return true;
     }
 
-    // Sees every header line of every response, interim answers and followed redirects too.
-    // The destination is created or truncated when the headers of the answer itself are
-    // complete, so that an empty body still leaves an empty file.
+    // Sees every header line of every answer, interim ones and followed redirects too. The final
+    // answer begins with the end of its headers, so that one which breaks before its first byte
+    // of body leaves no file either.
     bool header(std::string_view line) noexcept {
-        if (line.starts_with("HTTP/")) {
-            m_status = statusCode(line);
-            m_redirects = false;
-            m_contentLength.clear();
-        } else if (startsWithName(line, LocationHeader)) {
-            m_redirects = m_status >= 300 && m_status < 400;
-        } else if (startsWithName(line, ContentLengthHeader)) {
-            // Two different lengths leave the body's end in doubt: the answer is malformed.
-            const std::string_view length = trimmed(line.substr(ContentLengthHeader.size()));
-            if (!m_contentLength.empty() && m_contentLength != length) {
-                m_malformed = true;
-                return false;
-            }
-            m_contentLength = length;
-        } else if (line == "\r\n" || line == "\n") {
-            const bool finalAnswer = m_status >= 200 && !m_redirects;
-            if (finalAnswer && m_fd < 0)
-                return create();
-        }
+        const bool headersEnd = line == "\r\n" || line == "\n";
+        if (headersEnd && !m_begun && finalAnswer(m_curl))
+            return begin();
         return true;
     }
 
@@ -116,86 +148,66 @@ public:
         if (m_fd >= 0)
             sys_io::close(std::exchange(m_fd, -1));
         if (m_created)
-            sys_io::unlink(m_destination.c_str());
+            sys_io::unlinkAt(m_folder, m_name.c_str());
         file_error::throwFromErrno(m_error);
     }
 
-    // The answer is complete. One without headers, as from a file: address, has not created
-    // the destination yet.
-    void finish() {
-        if (m_fd < 0 && !create())
+    // The transfer ended well; false when the answer is no file of ours after all.
+    bool finish() {
+        if (!m_begun && !begin()) {
             throwIfFileFailed();
+            return false;
+        }
         if (sys_io::close(std::exchange(m_fd, -1)) != 0) {
             m_error = errno;
             throwIfFileFailed();
         }
+        return true;
     }
 
-    // The body broke off, or the answer was malformed: what arrived is no answer, so nothing
-    // of it is kept.
+    // The answer broke off, was refused or stopped: what arrived is no answer, so nothing of it
+    // is kept. Before the final answer began, an existing file stays as it was.
     void discard() {
-        if (m_fd < 0 && !m_malformed)
+        if (!m_begun)
             return;
         if (m_fd >= 0)
             sys_io::close(std::exchange(m_fd, -1));
-        if (sys_io::unlink(m_destination.c_str()) != 0 && errno != ENOENT)
+        if (sys_io::unlinkAt(m_folder, m_name.c_str()) != 0 && errno != ENOENT)
             file_error::throwFromErrno(errno);
     }
 
-    std::int32_t total() const { return static_cast<std::int32_t>(m_total); }
-    int status() const { return m_status; }
+    std::uint64_t total() const { return m_total; }
 
 private:
-    static constexpr std::string_view LocationHeader = "location:";
-    static constexpr std::string_view ContentLengthHeader = "content-length:";
-
-    static bool startsWithName(std::string_view line, std::string_view name) noexcept {
-        return line.size() >= name.size() &&
-               ::strncasecmp(line.data(), name.data(), name.size()) == 0;
-    }
-
-    static std::string_view trimmed(std::string_view text) noexcept {
-        const auto first = text.find_first_not_of(" \t");
-        const auto last = text.find_last_not_of(" \t\r\n");
-        return first == std::string_view::npos ? std::string_view{}
-                                               : text.substr(first, last - first + 1);
-    }
-
-    static int statusCode(std::string_view statusLine) noexcept {
-        const std::size_t space = statusLine.find(' ');
-        int code = 0;
-        if (space != std::string_view::npos)
-            std::from_chars(statusLine.data() + space + 1, statusLine.data() + statusLine.size(),
-                            code);
-        return code;
-    }
-
-    // Removes the name itself, never what a link there points to, and creates the file anew;
-    // a name planted again in between is refused rather than written through.
-    bool create() noexcept {
-        if (sys_io::unlink(m_destination.c_str()) != 0 && errno != ENOENT) {
+    // The final answer replaces the old file. It removes the name itself, never what a link there
+    // points to, and creates the file anew; a name planted again in between is refused rather
+    // than written through.
+    bool begin() noexcept {
+        m_begun = true;
+        if (sys_io::unlinkAt(m_folder, m_name.c_str()) != 0 && errno != ENOENT) {
             m_error = errno;
             return false;
         }
-        m_fd = sys_io::open(m_destination.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (!plainAnswer(m_curl))
+            return false;
+        m_fd = sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (m_fd < 0)
             m_error = errno;
         m_created = m_fd >= 0;
         return m_created;
     }
 
-    const std::string& m_destination;
+    CURL* m_curl;
+    int m_folder;
+    const std::string& m_name;
     std::chrono::milliseconds m_stallTimeout;
     Clock::time_point m_lastByte;
     curl_off_t m_received{};
-    int m_status{};
-    bool m_redirects{};
-    std::string m_contentLength;
-    bool m_malformed{};
+    bool m_begun{};
     int m_fd{-1};
     bool m_created{};
     int m_error{};
-    std::uint32_t m_total{};
+    std::uint64_t m_total{};
 };
 
 size_t onBody(char* data, size_t, size_t count, void* transfer) noexcept {
@@ -211,11 +223,14 @@ int onProgress(void* transfer, curl_off_t, curl_off_t received, curl_off_t, curl
 }
 
 // Everything not set here keeps libcurl's default: no cache of its own, no extra request
-// headers, the proxy from the usual environment variables.
+// headers (no Accept-Encoding either), the proxy from the usual environment variables.
 bool configure(CURL* curl, const std::string& url, Transfer& transfer,
                const DownloadTimeouts& timeouts) {
     const CURLcode results[] = {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
+        // A feed address or a redirect must never read a local file or speak another protocol.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, FeedProtocols),
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, FeedProtocols),
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
         curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent),
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
@@ -241,28 +256,74 @@ bool configure(CURL* curl, const std::string& url, Transfer& transfer,
                        [](CURLcode result) { return result == CURLE_OK; });
 }
 
+// One easy handle driven by a multi handle of its own, which waits for the network in short
+// rounds; curl_easy_perform would notice a stop only about once a second.
+class MultiTransfer {
+public:
+    explicit MultiTransfer(CURL* curl)
+        : m_multi{curl_multi_init()}, m_curl{curl}, m_added{m_multi &&
+                                                            curl_multi_add_handle(m_multi, curl) ==
+                                                                CURLM_OK} {}
+    ~MultiTransfer() {
+        if (m_added)
+            curl_multi_remove_handle(m_multi, m_curl);
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+    }
+    MultiTransfer(const MultiTransfer&) = delete;
+    MultiTransfer& operator=(const MultiTransfer&) = delete;
+
+    // libcurl's result of the transfer, or nothing when `stop` ended it first.
+    std::optional<CURLcode> run(const std::atomic<bool>& stop) {
+        if (!m_added)
+            return CURLE_FAILED_INIT;
+        int running = 1;
+        while (running > 0) {
+            if (stop)
+                return std::nullopt;
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+            if (running > 0 &&
+                curl_multi_poll(m_multi, nullptr, 0, StopCheckInterval, nullptr) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+        }
+        int pending = 0;
+        const CURLMsg* message = curl_multi_info_read(m_multi, &pending);
+        return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+    }
+
+private:
+    CURLM* m_multi;
+    CURL* m_curl;
+    bool m_added;
+};
+
 } // namespace
 
-std::int32_t downloadFile(const std::string& url, const std::string& destination,
-                          const DownloadTimeouts& timeouts, int* status) {
+Download downloadFile(const std::string& url, int folder, const std::string& name,
+                      const DownloadTimeouts& timeouts, const std::atomic<bool>& stop) {
+    if (!isFeedAddress(url))
+        return {};
     // Without a handle the server cannot be reached, which is not reported as such.
     if (!curlReady())
-        return 0;
+        return {};
     CurlHandle curl{curl_easy_init(), &curl_easy_cleanup};
     if (!curl)
-        return 0;
-    Transfer transfer{destination, timeouts.stall};
+        return {};
+    Transfer transfer{curl.get(), folder, name, timeouts.stall};
     if (!configure(curl.get(), url, transfer, timeouts))
-        return 0;
-    const CURLcode result = curl_easy_perform(curl.get());
-    curl.reset();
+        return {};
+    const std::optional<CURLcode> result = MultiTransfer{curl.get()}.run(stop);
     transfer.throwIfFileFailed();
-    if (result != CURLE_OK) {
+    if (!result) {
         transfer.discard();
-        return 0;
+        return {DownloadEnd::Stopped};
     }
-    transfer.finish();
-    if (status)
-        *status = transfer.status();
-    return transfer.total();
+    if (*result != CURLE_OK || !transfer.finish()) {
+        transfer.discard();
+        return {};
+    }
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    return {DownloadEnd::Answered, status, transfer.total()};
 }

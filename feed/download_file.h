@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 
 // The window is blocked while a download runs and offers no cancel, so a silent server must not
@@ -22,15 +24,28 @@ struct DownloadTimeouts {
     std::chrono::seconds crawlTime = DefaultCrawlTime;
 };
 
-// Fetches `url` with one HTTP GET and stores the body, byte for byte, in `destination`; returns
-// the number of bytes stored. An error status is no failure: its page is the body, and the
-// final answer's status goes to `status` when given.
+enum class DownloadEnd {
+    Answered, // the final answer arrived whole; its body is the file
+    NoAnswer, // unreachable, broken, malformed or refused: no file is left
+    Stopped,  // the stop request ended it: no file is left
+};
+
+struct Download {
+    DownloadEnd end = DownloadEnd::NoAnswer;
+    long status = 0;         // the final answer's HTTP status, from libcurl
+    std::uint64_t bytes = 0; // bytes stored
+};
+
+// Fetches `url` with one HTTP GET into the file `name` within the open folder `folder` (a
+// descriptor opened with O_DIRECTORY; AT_FDCWD is allowed too). Only http and https are spoken,
+// given directly or reached by a redirect. An error status is no failure: its page is the body.
 //
-// The destination is replaced only once the server answers, so a server that cannot be reached
-// leaves an existing file as it was and yields 0. The name is removed and created afresh, never
-// written through a link or into a file that appeared meanwhile. A transfer that breaks (a reset,
-// silence, a crawl, a malformed answer) leaves no destination at all and yields 0, so a truncated
-// answer is never mistaken for a whole one. A file error creating, writing or closing the
-// destination throws FileError and leaves no destination either.
-std::int32_t downloadFile(const std::string& url, const std::string& destination,
-                          const DownloadTimeouts& timeouts = {}, int* status = nullptr);
+// The file is replaced only once the server's final answer begins, so a server that cannot be
+// reached leaves an existing file as it was. The name is removed and created afresh, never
+// written through a link or into a file that appeared meanwhile. An answer that breaks (a reset,
+// silence, a crawl), is malformed, or comes in a content coding we did not ask for leaves no file
+// at all, so a truncated or packed answer is never mistaken for the feed; so does a stop, which
+// ends the transfer within half a second. A file error creating, writing or closing the file
+// throws FileError and leaves no file either.
+Download downloadFile(const std::string& url, int folder, const std::string& name,
+                      const DownloadTimeouts& timeouts, const std::atomic<bool>& stop);

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The operator's odds feed on the host fixed at build time.
 std::string feedAddress();
+
+// Whether `url` is an http:// or https:// address, the only kinds the feed is fetched from;
+// any other scheme, or none, could read a local file or speak another protocol.
+bool isFeedAddress(std::string_view url);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,17 +39,48 @@ std::string binaryBody(std::size_t size) {
     return body;
 }
 
+// A folder held open by its descriptor, as the Update holds its own.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path)
+        : m_fd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)} {}
+    ~OpenFolder() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+const std::atomic<bool> NoStop{false};
+
 class DownloadFileTest : public testing::Test {
 protected:
-    std::int32_t download(const std::string& path) {
-        return downloadFile(m_server.url(path), m_destination, ShortTimeouts);
+    Download download(const std::string& path) { return downloadFrom(m_server.url(path)); }
+    Download downloadFrom(const std::string& url, const DownloadTimeouts& timeouts = ShortTimeouts,
+                          const std::atomic<bool>& stop = NoStop) {
+        return downloadFile(url, m_folder.fd(), "temp", timeouts, stop);
     }
 
     test_support::LoopbackHttpServer m_server;
     test_support::TempDir m_dir;
     test_support::TempDir m_elsewhere;
+    const OpenFolder m_folder{m_dir.path()};
     const std::string m_destination = m_dir.file("temp");
 };
+
+// Expects a whole answer of `status` whose body `body` is stored.
+void expectStored(const Download& result, long status, const std::string& body,
+                  const std::string& destination) {
+    EXPECT_EQ(result.end, DownloadEnd::Answered);
+    EXPECT_EQ(result.status, status);
+    EXPECT_EQ(result.bytes, body.size());
+    EXPECT_EQ(readFile(destination), body);
+}
 
 class StoredBodyTest : public DownloadFileTest, public testing::WithParamInterface<std::size_t> {};
 
@@ -56,8 +89,7 @@ TEST_P(StoredBodyTest, StoresTheBodyByteForByteOverALongerOldFile) {
     writeFile(m_destination, std::string(100'000, 'z'));
     m_server.handle("/feed", test_support::answer(200, body));
 
-    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
-    EXPECT_EQ(readFile(m_destination), body);
+    expectStored(download("/feed"), 200, body, m_destination);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StoredBodyTest, testing::Values(0, 1, 1023, 1024, 1025, 70'000));
@@ -76,24 +108,21 @@ TEST_F(DownloadFileTest, StoresAChunkedBodyThatArrivesInSmallPieces) {
         connection.send("0\r\n\r\n");
     });
 
-    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
-    EXPECT_EQ(readFile(m_destination), body);
+    expectStored(download("/feed"), 200, body, m_destination);
 }
 
 TEST_F(DownloadFileTest, StoresTheErrorPageOfAnErrorStatus) {
     const std::string page = "<html><body>Not Found</body></html>";
     m_server.handle("/feed", test_support::answer(404, page));
 
-    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(page.size()));
-    EXPECT_EQ(readFile(m_destination), page);
+    expectStored(download("/feed"), 404, page, m_destination);
 }
 
 TEST_F(DownloadFileTest, FollowsARedirect) {
     m_server.handle("/old", test_support::redirectTo(m_server.url("/feed")));
     m_server.handle("/feed", test_support::answer(200, "the feed"));
 
-    EXPECT_EQ(download("/old"), 8);
-    EXPECT_EQ(readFile(m_destination), "the feed");
+    expectStored(download("/old"), 200, "the feed", m_destination);
 }
 
 TEST_F(DownloadFileTest, SendsOnePlainGetWithItsUserAgent) {
@@ -125,13 +154,13 @@ TEST_F(DownloadFileTest, LeavesTheOldFileAloneUntilTheServerAnswers) {
     EXPECT_EQ(readFile(m_destination), "new");
 }
 
-TEST_F(DownloadFileTest, RefusedConnectionYieldsZeroAndTouchesNoFile) {
+TEST_F(DownloadFileTest, RefusedConnectionIsNoAnswerAndTouchesNoFile) {
     const std::string url = test_support::refusedUrl("/feed");
-    EXPECT_EQ(downloadFile(url, m_destination, ShortTimeouts), 0);
+    EXPECT_EQ(downloadFrom(url).end, DownloadEnd::NoAnswer);
     EXPECT_FALSE(test_support::fileExists(m_destination));
 
     writeFile(m_destination, "earlier download");
-    EXPECT_EQ(downloadFile(url, m_destination, ShortTimeouts), 0);
+    EXPECT_EQ(downloadFrom(url).end, DownloadEnd::NoAnswer);
     EXPECT_EQ(readFile(m_destination), "earlier download");
 }
 
@@ -139,7 +168,7 @@ TEST_F(DownloadFileTest, RedirectToAnUnreachableServerTouchesNoFile) {
     writeFile(m_destination, "earlier download");
     m_server.handle("/old", test_support::redirectTo(test_support::refusedUrl("/feed")));
 
-    EXPECT_EQ(download("/old"), 0);
+    EXPECT_EQ(download("/old").end, DownloadEnd::NoAnswer);
     EXPECT_EQ(readFile(m_destination), "earlier download");
 }
 
@@ -192,7 +221,7 @@ TEST_F(DownloadFileTest, ConnectThatHangsGivesUpAtTheTimeOutAndTouchesNoFile) {
 
     // The stall time-out also ends a silent connect, so it is set long enough that only the
     // connect time-out can end this one within the bound below.
-    EXPECT_EQ(downloadFile(server.url(), m_destination, {200ms, 30s}), 0);
+    EXPECT_EQ(downloadFrom(server.url(), {200ms, 30s}).end, DownloadEnd::NoAnswer);
 
     EXPECT_FALSE(test_support::fileExists(m_destination));
     // Without the time-out, the system's own retries would take minutes; no speed is measured.
@@ -209,11 +238,10 @@ TEST_F(DownloadFileTest, LinkPlantedBeforeTheAnswerIsReplacedNotWrittenThrough) 
         connection.send(test_support::httpResponse(200, "the feed"));
     });
 
-    EXPECT_EQ(download("/feed"), 8);
+    expectStored(download("/feed"), 200, "the feed", m_destination);
 
     EXPECT_EQ(readFile(outside), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(m_destination));
-    EXPECT_EQ(readFile(m_destination), "the feed");
 }
 
 // A file that appears in the destination's place between its removal and its creation, as in a
@@ -288,7 +316,10 @@ TEST_P(BrokenTransferTest, LeavesNoDestination) {
     writeFile(m_destination, "earlier download");
     m_server.handle("/feed", GetParam().handler);
 
-    EXPECT_EQ(download("/feed"), 0);
+    const Download result = download("/feed");
+
+    EXPECT_EQ(result.end, DownloadEnd::NoAnswer);
+    EXPECT_EQ(result.bytes, 0u);
     EXPECT_FALSE(test_support::fileExists(m_destination));
 }
 
@@ -325,8 +356,7 @@ TEST_P(FileFaultTest, ThrowsTheFileErrorLeavesNoFileAndCanDownloadAgain) {
         EXPECT_EQ(injected.injected(), 1);
     }
     EXPECT_FALSE(test_support::fileExists(m_destination));
-    EXPECT_EQ(download("/feed"), static_cast<std::int32_t>(body.size()));
-    EXPECT_EQ(readFile(m_destination), body);
+    expectStored(download("/feed"), 200, body, m_destination);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileFaultTest, testing::ValuesIn(fileFaults),

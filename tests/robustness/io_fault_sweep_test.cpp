@@ -18,6 +18,8 @@ using feed_test::fileErrorOf;
 using test_support::fileExists;
 using test_support::readFile;
 
+const std::atomic<bool> NoStop{false};
+
 struct Error {
     int code;
     const char* message;
@@ -133,7 +135,8 @@ TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
         OddsDesk desk;
         desk.serve(NewFeed);
         operations = countOperations(desk.m_dir.path(), [&] {
-            downloadFile(desk.m_server.url(FeedPath), desk.m_tempPath, desk.m_timeouts);
+            downloadFile(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
+                         NoStop);
         });
     }
     ASSERT_GT(operations, 4);
@@ -142,7 +145,8 @@ TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
         OddsDesk desk;
         desk.serve(NewFeed);
         expectFailure(desk, index, GetParam(), [&] {
-            downloadFile(desk.m_server.url(FeedPath), desk.m_tempPath, desk.m_timeouts);
+            downloadFile(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
+                         NoStop);
         });
         EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
         expectUsableAgain(desk);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -67,6 +68,19 @@ const NetworkCase networkCases[] = {
     // without asking any name server.
     {"redirect_to_a_host_that_does_not_resolve",
      test_support::redirectTo("http://" + std::string(64, 'a') + ".invalid" + FeedPath), false},
+    // The status comes from libcurl, which reads a status line with extra blanks too.
+    {"error_page_behind_a_spaced_status_line",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1  503 Service Unavailable\r\nConnection: close\r\n" +
+                contentLength(NewFeed.size()) + NewFeed);
+     },
+     false},
+    // Packed bytes are no feed, whatever they unpack to.
+    {"feed_in_a_content_coding",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send(Head + "Content-Encoding: gzip\r\n" + contentLength(NewFeed.size()) + NewFeed);
+     },
+     false},
     {"huge_header_line",
      [](const HttpRequest&, HttpConnection& c) {
          c.send(Head + "X-Filler: " + std::string(200 * 1024, 'h') + "\r\n" +
@@ -105,10 +119,13 @@ TEST(LargeDownload, StoresA100MegabyteBodyInConstantMemory) {
     });
     const PeakMemory memory;
 
-    const std::int32_t stored =
-        downloadFile(desk.m_server.url("/big"), desk.m_tempPath, desk.m_timeouts);
+    const std::atomic<bool> noStop{false};
 
-    EXPECT_EQ(stored, static_cast<std::int32_t>(BodySize));
+    const Download stored =
+        downloadFile(desk.m_server.url("/big"), AT_FDCWD, desk.m_tempPath, desk.m_timeouts, noStop);
+
+    EXPECT_EQ(stored.end, DownloadEnd::Answered);
+    EXPECT_EQ(stored.bytes, BodySize);
     EXPECT_EQ(std::filesystem::file_size(desk.m_tempPath), BodySize);
     EXPECT_LT(memory.growth(), 16L * 1024 * 1024);
 }

@@ -212,11 +212,20 @@ std::vector<HttpRequest> LoopbackHttpServer::requests() const {
     return m_requests;
 }
 
+std::size_t LoopbackHttpServer::connections() const {
+    std::lock_guard lock{m_mutex};
+    return m_connections;
+}
+
 void LoopbackHttpServer::serve() {
     while (waitReadable(m_listener, m_stopPipe[0], -1)) {
         const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
+        {
+            std::lock_guard lock{m_mutex};
+            ++m_connections;
+        }
         answerConnection(socket);
     }
 }

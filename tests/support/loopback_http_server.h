@@ -69,6 +69,8 @@ public:
     std::string host() const;
     std::string url(std::string_view path) const;
     std::vector<HttpRequest> requests() const;
+    // How many connections were accepted, whether or not a request followed.
+    std::size_t connections() const;
 
 private:
     void serve();
@@ -80,6 +82,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, HttpHandler, std::less<>> m_handlers;
     std::vector<HttpRequest> m_requests;
+    std::size_t m_connections{};
     std::thread m_thread;
 };
 
