@@ -1,6 +1,7 @@
 #include "app/cli_arguments.h"
 
 #include "app/cli_driver.h"
+#include "feed/feed_address.h"
 
 std::string cliUsage() {
     std::string usage = "usage: brenlow-cli [--dir DIR] [--feed-url URL] [ACTION ...]\nactions: ";
@@ -26,5 +27,8 @@ CliArguments parseCliArguments(const std::vector<std::string>& args) {
             parsed.actions.push_back(arg);
         }
     }
+    // Any other scheme could read a local file or speak another protocol.
+    if (parsed.feedUrl && !isFeedAddress(*parsed.feedUrl))
+        throw UsageError("--feed-url must be an http:// or https:// address");
     return parsed;
 }

@@ -22,5 +22,13 @@ std::string windowFeedUrl(const QCoreApplication& application) {
                      qPrintable(parser.positionalArguments().first()));
         parser.showHelp(2);
     }
-    return parser.isSet(feedUrl) ? parser.value(feedUrl).toStdString() : feedAddress();
+    if (!parser.isSet(feedUrl))
+        return feedAddress();
+    const std::string url = parser.value(feedUrl).toStdString();
+    // Any other scheme could read a local file or speak another protocol.
+    if (!isFeedAddress(url)) {
+        std::fputs("brenlow: --feed-url must be an http:// or https:// address\n", stderr);
+        parser.showHelp(2);
+    }
+    return url;
 }

@@ -2,7 +2,12 @@
 #include "cli_run.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The built brenlow-cli, run end to end on a small feed.
 class CliTest : public QObject {
@@ -12,6 +17,8 @@ private slots:
     void run();
     void usageErrors_data();
     void usageErrors();
+    void otherFeedSchemes_data();
+    void otherFeedSchemes();
 };
 
 namespace {
@@ -27,6 +34,36 @@ const char* const EscapeFixture = "<?xml?>\n"
                                   "      <Name>Caf\xE9\tA v B\\C</Name>\n"
                                   "</Match>\n"
                                   "</Competition>\n";
+
+// A listener on 127.0.0.1 that accepts nothing itself, so a connection made to it stays pending.
+class IdleListener {
+public:
+    IdleListener() : m_socket{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)} {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(m_socket, generic, length) == 0 && ::listen(m_socket, 4) == 0 &&
+            ::getsockname(m_socket, generic, &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~IdleListener() { ::close(m_socket); }
+    IdleListener(const IdleListener&) = delete;
+    IdleListener& operator=(const IdleListener&) = delete;
+
+    int port() const { return m_port; }
+    bool connected() const {
+        const int connection = ::accept(m_socket, nullptr, nullptr);
+        if (connection >= 0)
+            ::close(connection);
+        return connection >= 0;
+    }
+
+private:
+    int m_socket;
+    int m_port{};
+};
 
 } // namespace
 
@@ -116,6 +153,47 @@ void CliTest::usageErrors() {
     QCOMPARE(result.out, QByteArray());
     QVERIFY(result.err.contains("usage: brenlow-cli"));
     QVERIFY(result.err.contains("exit status"));
+}
+
+// Both programs refuse a feed address of another scheme before anything is fetched.
+void CliTest::otherFeedSchemes_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("brenlow-cli, ftp")
+        << QStringLiteral(BRENLOW_CLI)
+        << QStringList{"--feed-url", "ftp://127.0.0.1:%1/feed", "update"};
+    QTest::newRow("brenlow-cli, no scheme")
+        << QStringLiteral(BRENLOW_CLI) << QStringList{"--feed-url", "127.0.0.1:%1/feed", "update"};
+    QTest::newRow("brenlow, gopher") << QStringLiteral(BRENLOW_WINDOW)
+                                     << QStringList{"--feed-url", "gopher://127.0.0.1:%1/feed"};
+}
+
+void CliTest::otherFeedSchemes() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const IdleListener listener;
+    QVERIFY(listener.port() != 0);
+    const QTemporaryDir dir;
+    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(odds.open(QIODevice::WriteOnly));
+    odds.write(OddsFixture);
+    odds.close();
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("%1"), QString::number(listener.port()));
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(program, arguments);
+    // The window would otherwise stay open.
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished();
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains(
+        "--feed-url must be an http:// or https:// address\n"));
+    QVERIFY(!listener.connected());
 }
 
 QTEST_MAIN(CliTest)

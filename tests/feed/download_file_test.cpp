@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -361,5 +362,224 @@ TEST_P(FileFaultTest, ThrowsTheFileErrorLeavesNoFileAndCanDownloadAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileFaultTest, testing::ValuesIn(fileFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct StatusLine {
+    const char* name;
+    const char* head; // the status line and any header of its own, each ending in CR LF
+    long status;
+};
+
+// The status is libcurl's reading of the line; a 3xx that names no new address is the answer.
+const StatusLine statusLines[] = {
+    {"two_spaces", "HTTP/1.1  503 Service Unavailable\r\n", 503},
+    {"space_and_tab", "HTTP/1.1 \t500 Oops\r\n", 500},
+    {"three_spaces_http_1_0", "HTTP/1.0   404 Not Found\r\n", 404},
+    {"final_300", "HTTP/1.1 300 Multiple Choices\r\n", 300},
+    {"301_without_location", "HTTP/1.1 301 Moved Permanently\r\n", 301},
+    {"302_with_an_empty_location", "HTTP/1.1 302 Found\r\nLocation: \r\n", 302},
+};
+
+class StatusLineTest : public DownloadFileTest, public testing::WithParamInterface<StatusLine> {};
+
+TEST_P(StatusLineTest, GivesTheStatusAndStoresThePage) {
+    const std::string page = "<html>the page</html>";
+    const std::string head = GetParam().head;
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send(head + "Content-Length: " + std::to_string(page.size()) +
+                        "\r\nConnection: close\r\n\r\n" + page);
+    });
+
+    expectStored(download("/feed"), GetParam().status, page, m_destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StatusLineTest, testing::ValuesIn(statusLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Scheme {
+    const char* name;
+    const char* prefix; // followed by the listener's host and the path
+};
+
+// Each points at a listener that would take the connection; none may be made.
+const Scheme otherSchemes[] = {
+    {"gopher", "gopher://"}, {"dict", "dict://"},    {"ftp", "ftp://"},
+    {"telnet", "telnet://"}, {"without_scheme", ""},
+};
+
+class OtherSchemeTest : public DownloadFileTest, public testing::WithParamInterface<Scheme> {};
+
+TEST_P(OtherSchemeTest, IsNoAnswerWithoutAConnection) {
+    writeFile(m_destination, "earlier download");
+
+    const Download result = downloadFrom(GetParam().prefix + m_server.host() + "/feed");
+
+    EXPECT_EQ(result.end, DownloadEnd::NoAnswer);
+    EXPECT_EQ(m_server.connections(), 0u);
+    EXPECT_EQ(readFile(m_destination), "earlier download");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, OtherSchemeTest, testing::ValuesIn(otherSchemes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFileTest, FileAddressInstallsNoLocalFile) {
+    const std::string local = m_elsewhere.write("local", "a file of this machine");
+
+    EXPECT_EQ(downloadFrom("file://" + local).end, DownloadEnd::NoAnswer);
+
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+}
+
+TEST_F(DownloadFileTest, SchemeIsReadWithoutRegardToCase) {
+    m_server.handle("/feed", test_support::answer(200, "the feed"));
+
+    expectStored(downloadFrom("HTTP://" + m_server.host() + "/feed"), 200, "the feed",
+                 m_destination);
+}
+
+TEST_F(DownloadFileTest, RedirectToAnotherSchemeIsNoAnswerWithoutAConnection) {
+    test_support::LoopbackHttpServer ftpServer;
+    m_server.handle("/old", test_support::redirectTo("ftp://" + ftpServer.host() + "/feed"));
+
+    EXPECT_EQ(download("/old").end, DownloadEnd::NoAnswer);
+
+    EXPECT_EQ(ftpServer.connections(), 0u);
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+}
+
+struct Coding {
+    const char* name;
+    const char* headers; // whole lines ending in CR LF
+    std::string body;
+    bool stored;
+};
+
+// What we never asked for is never stored as it came; "identity" is no coding at all.
+const Coding codings[] = {
+    {"gzip", "Content-Encoding: gzip\r\n", "\x1f\x8b\x08 packed", false},
+    {"br", "Content-Encoding: br\r\n", "packed", false},
+    {"gzip_with_an_empty_body", "Content-Encoding: gzip\r\n", "", false},
+    {"gzip_after_identity", "Content-Encoding: identity\r\nContent-Encoding: gzip\r\n", "packed",
+     false},
+    {"identity", "Content-Encoding: identity\r\n", "the feed", true},
+};
+
+class CodingTest : public DownloadFileTest, public testing::WithParamInterface<Coding> {};
+
+TEST_P(CodingTest, StoresOnlyAnUncodedBody) {
+    const Coding& coding = GetParam();
+    writeFile(m_destination, "earlier download");
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send(test_support::httpResponse(200, coding.body, coding.headers));
+    });
+
+    const Download result = download("/feed");
+
+    if (coding.stored) {
+        expectStored(result, 200, coding.body, m_destination);
+    } else {
+        EXPECT_EQ(result.end, DownloadEnd::NoAnswer);
+        EXPECT_FALSE(test_support::fileExists(m_destination));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, CodingTest, testing::ValuesIn(codings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Clock = std::chrono::steady_clock;
+
+// Time-outs that never end these transfers by themselves: only the stop can.
+constexpr DownloadTimeouts PatientTimeouts{2s, 30s, 1, 60s};
+// Half a second, with some slack for a loaded machine.
+constexpr auto StopBound = 600ms;
+
+// Long enough for the client to be waiting for the network again when the stop comes.
+constexpr auto IdleClient = 100ms;
+
+struct HeldDownload {
+    const char* name;
+    // Answers in its own way and calls `stopNow` part-way: a crawl sends a byte only every 0.7 s.
+    std::function<void(HttpConnection&, const std::function<void()>& stopNow)> serve;
+};
+
+const HeldDownload heldDownloads[] = {
+    {"silence_after_the_headers",
+     [](HttpConnection& c, const std::function<void()>& stopNow) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n" + Part);
+         c.pause(IdleClient);
+         stopNow();
+         c.holdUntilClientCloses();
+     }},
+    {"crawling_server",
+     [](HttpConnection& c, const std::function<void()>& stopNow) {
+         c.send(Head + "Content-Length: 9000\r\n\r\n");
+         for (int i = 0; i < 100; ++i) {
+             c.send("c");
+             c.pause(IdleClient);
+             if (i == 2)
+                 stopNow();
+             c.pause(700ms - IdleClient);
+         }
+     }},
+    {"fast_server",
+     [](HttpConnection& c, const std::function<void()>& stopNow) {
+         const std::string block(64 * 1024, 'f');
+         c.send(Head + "Content-Length: " + std::to_string(4000 * block.size()) + "\r\n\r\n");
+         for (int i = 0; i < 4000; ++i) {
+             if (i == 16)
+                 stopNow();
+             c.send(block);
+         }
+     }},
+};
+
+class StopTest : public DownloadFileTest, public testing::WithParamInterface<HeldDownload> {};
+
+TEST_P(StopTest, EndsWithinHalfASecondAndLeavesNoFile) {
+    std::atomic<bool> stop{false};
+    Clock::time_point stoppedAt;
+    m_server.handle("/feed", [&](const HttpRequest&, HttpConnection& connection) {
+        GetParam().serve(connection, [&] {
+            stoppedAt = Clock::now();
+            stop = true;
+        });
+    });
+
+    const Download result = downloadFrom(m_server.url("/feed"), PatientTimeouts, stop);
+    const auto took = Clock::now() - stoppedAt;
+
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(result.end, DownloadEnd::Stopped);
+    EXPECT_LT(took, StopBound);
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, StopTest, testing::ValuesIn(heldDownloads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadFileTest, StopBeforeTheCallEndsAtOnceWithoutAConnection) {
+    const std::atomic<bool> stop{true};
+    m_server.handle("/feed", test_support::answer(200, "the feed"));
+
+    EXPECT_EQ(downloadFrom(m_server.url("/feed"), ShortTimeouts, stop).end, DownloadEnd::Stopped);
+
+    EXPECT_EQ(m_server.connections(), 0u);
+    EXPECT_FALSE(test_support::fileExists(m_destination));
+}
+
+// The folder is held by its descriptor, so a rename of its path cannot move the download.
+TEST_F(DownloadFileTest, FileLandsInTheHeldFolderAfterItWasRenamed) {
+    const std::string folder = m_dir.file("feed");
+    const std::string renamed = m_dir.file("renamed");
+    std::filesystem::create_directory(folder);
+    const OpenFolder held{folder};
+    std::filesystem::rename(folder, renamed);
+    m_server.handle("/feed", test_support::answer(200, "the feed"));
+
+    const Download result =
+        downloadFile(m_server.url("/feed"), held.fd(), "temp", ShortTimeouts, NoStop);
+
+    expectStored(result, 200, "the feed", renamed + "/temp");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
 
 } // namespace
