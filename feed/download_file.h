@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <string>
 
-// The window is blocked while a download runs and offers no cancel, so a silent server must not
-// hold it for ever.
+// Nobody may be there to close the window or send a signal, so a silent server must not hold an
+// Update for ever.
 inline constexpr std::chrono::milliseconds DefaultConnectTimeout{std::chrono::seconds{30}};
 inline constexpr std::chrono::milliseconds DefaultStallTimeout{std::chrono::seconds{30}};
 // A server that sends a byte now and then never falls silent, so a crawl counts as broken too.

@@ -10,6 +10,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,10 @@ public:
 
     int fd() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
+    void close() {
+        if (sys_io::close(release()) != 0)
+            file_error::throwFromErrno(errno);
+    }
 
 private:
     int m_fd{-1};
@@ -64,8 +69,8 @@ InstallTarget installTarget(const LockedFolder& locked, const std::string& name)
     InstallTarget target{locked.fd(), name, {}, {}, {}};
     OpenFile linkFolder;
     for (int links = 0;; ++links) {
-        const int fd = openRegularFile(target.folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW,
-                                       0, target.oldStatus);
+        const int fd = openRegularFile(target.folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW, 0,
+                                       target.oldStatus);
         if (fd >= 0) {
             target.old = OpenFile{fd};
             break;
@@ -109,6 +114,23 @@ std::string randomSuffix() {
     return suffix;
 }
 
+std::string stagingPrefix(const std::string& name) {
+    return name + ".new-";
+}
+
+// Staging files of Updates that were killed before they could remove them. Every Update that
+// stages here holds the folder's lock, as this one does, so none of them is still in use.
+void removeLeftoverStagingFiles(int folder, const std::string& name) {
+    std::vector<std::string> names;
+    if (!sys_io::listFolder(folder, names))
+        file_error::throwFromErrno(errno);
+    for (const std::string& entry : names) {
+        if (entry.starts_with(stagingPrefix(name)) &&
+            sys_io::unlinkAt(folder, entry.c_str()) != 0 && errno != ENOENT)
+            file_error::throwFromErrno(errno);
+    }
+}
+
 // The new file, written under a name of its own beside the one it replaces; unless it is put
 // in place, it is removed again.
 class StagingFile {
@@ -125,8 +147,15 @@ public:
     // The name is drawn at random, so that no other Update can come upon it; one that is taken
     // all the same, by a file or a link, is refused rather than written through.
     TextFile& create(const std::string& name) {
-        m_file.setPath(name + ".new-" + randomSuffix(), m_folder);
-        m_file.createNew(0666);
+        m_file.setPath(stagingPrefix(name) + randomSuffix(), m_folder);
+        try {
+            m_file.createNew(0666);
+        } catch (const FileError& error) {
+            // Created, but then found wanting: it is ours to remove.
+            if (error.code() != EEXIST)
+                sys_io::unlinkAt(m_folder, m_file.path().c_str());
+            throw;
+        }
         m_created = true;
         m_file.startWriteBackEarly();
         return m_file;
@@ -151,11 +180,14 @@ private:
 
 bool installFeed(TextFile& temp, const LockedFolder& folder, const std::string& name,
                  const std::atomic<bool>& stop) {
-    const InstallTarget target = installTarget(folder, name);
+    InstallTarget target = installTarget(folder, name);
+    removeLeftoverStagingFiles(target.folder, target.name);
     StagingFile staging{target.folder};
     TextFile& out = staging.create(target.name);
-    if (target.old.fd() >= 0)
+    if (target.old.fd() >= 0) {
         out.copyPermissionsOf(target.old.fd(), target.oldStatus);
+        target.old.close();
+    }
     while (!temp.eof()) {
         if (stop)
             return false;

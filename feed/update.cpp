@@ -99,9 +99,8 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         // A rebuild that stopped with an error may have left it open for reading.
         request.oddsFile.close();
         bool installed = false;
-        host.runLongWork([&] {
-            installed = installFeed(temp->file(), *folder, OddsFileName, request.stop);
-        });
+        host.runLongWork(
+            [&] { installed = installFeed(temp->file(), *folder, OddsFileName, request.stop); });
         if (!installed)
             return false;
     }

@@ -26,8 +26,8 @@ void OddsBoard::rebuild() {
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
 }
 
-bool OddsBoard::update(const std::string& feedUrl, UpdateHost& host,
-                       const std::atomic<bool>& stop, const DownloadTimeouts& timeouts) {
+bool OddsBoard::update(const std::string& feedUrl, UpdateHost& host, const std::atomic<bool>& stop,
+                       const DownloadTimeouts& timeouts) {
     if (!runUpdate({feedUrl, m_feedDir, m_oddsFile, stop, timeouts}, host))
         return false;
     rebuild();

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -218,6 +220,32 @@ std::string realPath(const char* path) {
     return resolved ? std::string{resolved.get()} : std::string{};
 }
 
+bool listFolder(int folder, std::vector<std::string>& names) {
+    if (int error = planned(Operation::Read, folder)) {
+        errno = error;
+        return false;
+    }
+    // The listing reads through a descriptor of its own, so the folder's stays as it was.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (listing == nullptr) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0;
+}
+
 std::string readLinkAt(int folder, const char* name) {
     if (int error = planned(Operation::ResolveLinks, folder, name)) {
         errno = error;
@@ -270,15 +298,13 @@ bool getAttribute(int fd, const char* name, std::string& value) {
         errno = error;
         return false;
     }
-    return readSized(value, [fd, name](char* data, size_t size) {
-        return ::fgetxattr(fd, name, data, size);
-    });
+    return readSized(
+        value, [fd, name](char* data, size_t size) { return ::fgetxattr(fd, name, data, size); });
 }
 
 int setAttribute(int fd, const char* name, const std::string& value) {
-    return unlessPlanned(planned(Operation::Attributes, fd), [&] {
-        return ::fsetxattr(fd, name, value.data(), value.size(), 0);
-    });
+    return unlessPlanned(planned(Operation::Attributes, fd),
+                         [&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); });
 }
 
 ScopedFault::ScopedFault(Fault fault) {

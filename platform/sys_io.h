@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // Every file operation of the program goes through these thin wrappers of the POSIX calls, so
 // that tests can make a chosen operation fail. They return and set errno as the calls do.
@@ -30,6 +31,9 @@ int fchmod(int fd, mode_t mode);
 int fchown(int fd, uid_t owner, gid_t group);
 // The path with every symbolic link resolved, or empty with errno set.
 std::string realPath(const char* path);
+// The names in the open folder `folder`, without "." and ".."; false with errno set. Counts as
+// a read of the folder.
+bool listFolder(int folder, std::vector<std::string>& names);
 // What the symbolic link `name` in `folder` holds, or empty with errno set.
 std::string readLinkAt(int folder, const char* name);
 // The names of the file's extended attributes, each ending with a NUL; false with errno set.

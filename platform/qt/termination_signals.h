@@ -30,6 +30,6 @@ private:
     std::function<void(int)> m_onSignal;
     int m_pipe[2]{-1, -1};
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous[3] {};
+    struct sigaction m_previous[3]{};
     int m_received{};
 };

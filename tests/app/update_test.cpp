@@ -8,17 +8,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <qpa/qwindowsysteminterface.h>
-#include <string>
-#include <thread>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 // Update end to end: brenlow-cli against a loopback feed server, and the "Updating...." panel
@@ -368,8 +368,8 @@ void UpdateTest::terminationSignalDuringDownload() {
     odds.close();
     const std::string url = server.url(FeedPath);
     const std::string folder = dir.path().toStdString();
-    const char* arguments[] = {BRENLOW_CLI, "--dir", folder.c_str(), "--feed-url", url.c_str(),
-                               "update", nullptr};
+    const char* arguments[] = {BRENLOW_CLI, "--dir",  folder.c_str(), "--feed-url",
+                               url.c_str(), "update", nullptr};
     pid_t child = 0;
     QCOMPARE(::posix_spawn(&child, BRENLOW_CLI, nullptr, nullptr,
                            const_cast<char* const*>(arguments), environ),

@@ -30,12 +30,11 @@ const OddAnswer oddAnswers[] = {
 class OddAnswerTest : public UpdateTest, public testing::WithParamInterface<OddAnswer> {};
 
 TEST_P(OddAnswerTest, IsAFailedDownloadThatChangesNothing) {
-    m_server.handle(FeedPath, [head = GetParam().head](const HttpRequest&,
-                                                       HttpConnection& connection) {
-        connection.send(head + "Content-Length: " +
-                        std::to_string(SmallestFeed.size()) + "\r\nConnection: close\r\n\r\n" +
-                        SmallestFeed);
-    });
+    m_server.handle(
+        FeedPath, [head = GetParam().head](const HttpRequest&, HttpConnection& connection) {
+            connection.send(head + "Content-Length: " + std::to_string(SmallestFeed.size()) +
+                            "\r\nConnection: close\r\n\r\n" + SmallestFeed);
+        });
 
     EXPECT_EQ(fileErrorOf([&] { update(); }), "File not found");
     expectUntouchedAfterError();
@@ -99,9 +98,9 @@ const StopCase stopCases[] = {
     {"during_the_copy", 2, {"show panel", "events", "work", "hide panel", "work"}},
 };
 
-class StopTest : public UpdateTest, public testing::WithParamInterface<StopCase> {};
+class UpdateStopTest : public UpdateTest, public testing::WithParamInterface<StopCase> {};
 
-TEST_P(StopTest, EndsWithoutRebuildErrorOrLeftovers) {
+TEST_P(UpdateStopTest, EndsWithoutRebuildErrorOrLeftovers) {
     serve(lines(3000, 126));
     StoppingWindow window{GetParam().stopAtWork};
 
@@ -113,7 +112,7 @@ TEST_P(StopTest, EndsWithoutRebuildErrorOrLeftovers) {
     EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StopTest, testing::ValuesIn(stopCases),
+INSTANTIATE_TEST_SUITE_P(Stops, UpdateStopTest, testing::ValuesIn(stopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

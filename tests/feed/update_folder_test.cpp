@@ -46,9 +46,9 @@ TEST_F(UpdateTest, FolderSwappedForALinkDuringTheDownloadChangesNothingElsewhere
         connection.send(test_support::httpResponse(200, SmallestFeed));
     });
 
-    update();
+    EXPECT_TRUE(
+        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, m_window.m_stop}, m_window));
 
-    EXPECT_EQ(m_window.m_calls, Installed);
     EXPECT_EQ(readFile(movedAway + "/odds.xml"), SmallestFeed);
     EXPECT_EQ(feed_test::filesIn(movedAway), std::vector<std::string>{"odds.xml"});
     EXPECT_EQ(feed_test::filesIn(m_elsewhere.path()), std::vector<std::string>{"temp"});
@@ -87,9 +87,9 @@ TEST_F(UpdateTest, FoldersSharingOneLinkedFileNeverInterleave) {
                 return fileErrorOf([&] {
                     std::atomic<bool> stop{false};
                     FakeWindow window;
-                    runUpdate({servers[1]->url(FeedPath), second.path(), secondOdds, stop,
-                               {2s, 300ms}},
-                              window);
+                    runUpdate(
+                        {servers[1]->url(FeedPath), second.path(), secondOdds, stop, {2s, 300ms}},
+                        window);
                 });
             },
         };

@@ -106,7 +106,7 @@ TEST_F(UpdateTest, WindowClosedWhilePaintingEndsTheUpdateBeforeTheDownload) {
 
     update();
 
-    EXPECT_EQ(m_window.m_calls, (std::vector<std::string>{"show panel", "events"}));
+    EXPECT_EQ(m_window.m_calls, (std::vector<std::string>{"show panel", "events", "hide panel"}));
     EXPECT_TRUE(m_server.requests().empty());
     EXPECT_EQ(readFile(m_oddsPath), OldOdds);
 }
@@ -183,7 +183,9 @@ TEST_F(UpdateTest, ReadOnlyOddsRefusesTheFeedForAnOrdinaryUser) {
 // The board runs the Update and rebuilds from what it leaves, unless the window went away.
 class BoardUpdateTest : public UpdateTest {
 protected:
-    void updateBoard(const std::string& url) { m_board.update(url, m_window, m_window.m_stop, {2s, 300ms}); }
+    void updateBoard(const std::string& url) {
+        m_board.update(url, m_window, m_window.m_stop, {2s, 300ms});
+    }
     void updateBoard() { updateBoard(m_server.url(FeedPath)); }
 
     // Before its first rebuild the board shows no caption; every rebuild gives it a line break.
