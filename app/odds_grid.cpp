@@ -13,8 +13,12 @@
 #include <algorithm>
 
 namespace {
+// Like the classic grid, each cell's grid line lies outside its size: a column of width 110
+// takes 111 pixels, a row of height 15 takes 16. Qt's sections hold both.
 constexpr int ColumnWidths[] = {110, 129, 40, 36, 37, 121};
 constexpr int RowHeight = 15;
+constexpr int GridLine = 1;
+constexpr int RowPitch = RowHeight + GridLine;
 } // namespace
 
 OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
@@ -43,20 +47,20 @@ void OddsGrid::setUpColumns() {
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setFixedHeight(RowHeight);
+    header->setFixedHeight(RowPitch);
     // A double click on a column border would fit the column to its contents; widths change
     // only by dragging.
     disconnect(header, &QHeaderView::sectionHandleDoubleClicked, this,
                &QTableView::resizeColumnToContents);
     for (int col = 0; col < m_grid.colCount(); ++col)
-        setColumnWidth(col, ColumnWidths[col]);
+        setColumnWidth(col, ColumnWidths[col] + GridLine);
 }
 
 void OddsGrid::setUpRows() {
     QHeaderView* rows = verticalHeader();
     rows->hide();
-    rows->setMinimumSectionSize(RowHeight);
-    rows->setDefaultSectionSize(RowHeight);
+    rows->setMinimumSectionSize(RowPitch);
+    rows->setDefaultSectionSize(RowPitch);
     rows->setSectionResizeMode(QHeaderView::Fixed);
 }
 

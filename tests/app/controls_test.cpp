@@ -174,13 +174,14 @@ void ControlsTest::speedButtons() {
 void ControlsTest::oddsTable() {
     const auto* table = m_window->control<QTableView>("oddsTable");
     QCOMPARE(table->model()->columnCount(), 6);
+    // Each column and row takes its grid line beside its own size.
     const int widths[] = {110, 129, 40, 36, 37, 121};
     for (int col = 0; col < 6; ++col)
-        QCOMPARE(table->columnWidth(col), widths[col]);
-    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 15);
+        QCOMPARE(table->columnWidth(col), widths[col] + 1);
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 16);
     QCOMPARE(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QVERIFY(table->verticalHeader()->isHidden());
-    QCOMPARE(table->horizontalHeader()->height(), 15);
+    QCOMPARE(table->horizontalHeader()->height(), 16);
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(table->selectionMode(), QAbstractItemView::ContiguousSelection);

@@ -19,6 +19,8 @@ private slots:
     void titleRowFlat();
     void gridLinesEven_data();
     void gridLinesEven();
+    void gridLinesOutsideCells();
+    void clickOnGridLineHitsItsRow();
     void scrollsByWholeRows_data();
     void scrollsByWholeRows();
     void otherButtonsDoNotSelect_data();
@@ -125,6 +127,53 @@ void TableTest::gridLinesEven() {
     }
     QCOMPARE(lines[1].size(), table->model()->columnCount());
     QCOMPARE(lines[2].size(), table->model()->columnCount());
+}
+
+// At scale 1 each column's line lies just past its width (110, 129, 40, 36, 37, 121) and each
+// row's just past its 15 pixels, the title row's included, so 15 whole rows fit below the titles.
+void TableTest::gridLinesOutsideCells() {
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    table->clearSelection();
+    const QImage image = table->grab().toImage();
+    QStyleOption option;
+    option.initFrom(table);
+    const QColor grid = QColor::fromRgba(
+        QRgb(table->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, table)));
+    const QPoint origin = table->viewport()->mapTo(table, QPoint{0, 0});
+    const auto linesAlong = [&](QPoint from, QPoint step) {
+        QList<int> lines;
+        for (QPoint pixel = from; image.valid(pixel); pixel += step)
+            if (image.pixelColor(pixel) == grid)
+                lines += step.x() ? pixel.x() - origin.x() : pixel.y() - origin.y();
+        return lines;
+    };
+    QList<int> columnLines;
+    int right = -1;
+    for (const int width : {110, 129, 40, 36, 37, 121})
+        columnLines += right += width + 1;
+    // Along the top pixel row of the second row of cells, which no text reaches.
+    QCOMPARE(linesAlong(QPoint{origin.x(), origin.y() + 16}, QPoint{1, 0}), columnLines);
+    const int blankX = table->columnViewportPosition(2) + table->columnWidth(2) - 4;
+    const QList<int> rowLines = linesAlong(QPoint{origin.x() + blankX, 0}, QPoint{0, 1});
+    QVERIFY(rowLines.size() > 2);
+    QCOMPARE(rowLines.front(),
+             table->horizontalHeader()->mapTo(table, QPoint{0, 15}).y() - origin.y());
+    for (qsizetype line = 1; line < rowLines.size(); ++line)
+        QCOMPARE(rowLines[line], rowLines[line - 1] + 16);
+    QCOMPARE(table->viewport()->height() / 16, 15);
+}
+
+// The grid line at the bottom of a row belongs to that row.
+void TableTest::clickOnGridLineHitsItsRow() {
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    for (const int row : {1, 5, 9}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint{50, row * 16 + 15});
+        QCOMPARE(selectedRow(*table), row);
+    }
 }
 
 void TableTest::scrollsByWholeRows_data() {
