@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 // The odds table as the user handles it: the title row's look, scrolling, the mouse buttons
 // and copying.
@@ -20,6 +21,8 @@ private slots:
     void gridLinesEven_data();
     void gridLinesEven();
     void gridLinesOutsideCells();
+    void frameDrawn_data();
+    void frameDrawn();
     void clickOnGridLineHitsItsRow();
     void scrollsByWholeRows_data();
     void scrollsByWholeRows();
@@ -173,6 +176,46 @@ void TableTest::clickOnGridLineHitsItsRow() {
     for (const int row : {1, 5, 9}) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint{50, row * 16 + 15});
         QCOMPARE(selectedRow(*table), row);
+    }
+}
+
+void TableTest::frameDrawn_data() {
+    QTest::addColumn<double>("scale");
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+        QTest::newRow(qPrintable(QString::number(scale))) << scale;
+}
+
+// The table's frame shows on all four sides at every scale, in the colour it has at scale 1.
+void TableTest::frameDrawn() {
+    QFETCH(double, scale);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    const auto rendered = [table](double scale) {
+        QImage image{table->size() * scale, QImage::Format_RGB32};
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::red);
+        table->render(&image);
+        return image;
+    };
+    const QColor frame = rendered(1).pixelColor(0, table->height() / 2);
+    const QImage image = rendered(scale);
+    // The device pixels from each edge inward that one logical pixel can reach.
+    const int reach = int(std::ceil(scale));
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    const QPoint middle{image.width() / 2, image.height() / 2};
+    const struct {
+        const char* side;
+        QPoint edge, inward;
+    } sides[] = {{"left", {0, middle.y()}, {1, 0}},
+                 {"top", {middle.x(), 0}, {0, 1}},
+                 {"right", {right, middle.y()}, {-1, 0}},
+                 {"bottom", {middle.x(), bottom}, {0, -1}}};
+    for (const auto& side : sides) {
+        bool drawn = false;
+        for (int step = 0; step < reach; ++step)
+            drawn = drawn || image.pixelColor(side.edge + side.inward * step) == frame;
+        QVERIFY2(drawn, side.side);
     }
 }
 
