@@ -151,16 +151,28 @@ void OddsGrid::drawGridLines() {
 }
 
 void OddsGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy))
+    if (event->matches(QKeySequence::Copy)) {
         copy();
-    else
+    } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menuEvent{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
+        contextMenuEvent(&menuEvent);
+    } else {
         QTableView::keyPressEvent(event);
+    }
 }
 
+// From the keyboard, the menu opens at the current row.
 void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint place = event->globalPos();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        const QRect current = visualRect(currentIndex());
+        place = viewport()->mapToGlobal(current.isValid() ? current.bottomLeft() : QPoint{});
+    }
     QMenu menu;
-    menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
-    menu.exec(event->globalPos());
+    QAction* copyAction = menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutVisibleInContextMenu(true);
+    menu.exec(place);
 }
 
 QString OddsGrid::selectedText() const {

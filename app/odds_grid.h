@@ -10,7 +10,8 @@ class StringGridModel;
 // high, each cell followed by its 1-pixel grid line. A fixed row 0 is drawn as the title row, whose
 // borders size the columns; selection covers whole rows, a range of them at once, with the left
 // button only; nothing is editable. It scrolls by whole rows. Ctrl+C and the context menu's "Copy"
-// put the selected rows on the clipboard.
+// put the selected rows on the clipboard; the menu opens with the right button, the Menu key or
+// Shift+F10.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:

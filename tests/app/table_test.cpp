@@ -30,6 +30,8 @@ private slots:
     void otherButtonsDoNotSelect();
     void copy_data();
     void copy();
+    void menuFromKeyboard_data();
+    void menuFromKeyboard();
     void hugeTeamName();
 };
 
@@ -298,6 +300,8 @@ void TableTest::copy() {
             QVERIFY(menu);
             QCOMPARE(menu->actions().size(), 1);
             QCOMPARE(menu->actions().front()->text(), QStringLiteral("Copy"));
+            QCOMPARE(menu->actions().front()->shortcut(), QKeySequence{QKeySequence::Copy});
+            QVERIFY(menu->actions().front()->isShortcutVisibleInContextMenu());
             menu->actions().front()->trigger();
             menu->close();
         });
@@ -310,6 +314,41 @@ void TableTest::copy() {
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(window.window->board().grid().revision(), revision);
     QVERIFY(window.output.shown.empty());
+}
+
+void TableTest::menuFromKeyboard_data() {
+    QTest::addColumn<bool>("menuKey");
+    QTest::newRow("menu_key") << true;
+    QTest::newRow("shift_f10") << false;
+}
+
+// The desktop turns the Menu key into a keyboard context-menu event for the focus; Shift+F10 comes
+// as a key. Either opens the menu at the current row.
+void TableTest::menuFromKeyboard() {
+    QFETCH(bool, menuKey);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QString shown;
+    QPoint place;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = menu->actions().front()->text();
+            place = menu->pos();
+            menu->close();
+        }
+    });
+    poll.start(10);
+    if (menuKey) {
+        QContextMenuEvent event{QContextMenuEvent::Keyboard, QPoint{},
+                                table->mapToGlobal(QPoint{})};
+        QApplication::sendEvent(table, &event);
+    } else {
+        QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QCOMPARE(shown, QStringLiteral("Copy"));
+    const QRect current = table->visualRect(table->currentIndex());
+    QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
 }
 
 // A team name far longer than its column is shown as far as a column could show it, cut before a
