@@ -125,6 +125,7 @@ void OddsGrid::keepTopRowWhole() {
 void OddsGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     drawGridLines();
+    drawFocusRow();
 }
 
 // The last pixel row and column of every cell, as far as the rows and columns reach.
@@ -148,6 +149,26 @@ void OddsGrid::drawGridLines() {
         fillGridLine(painter,
                      QRect{columnViewportPosition(col) + columnWidth(col) - 1, 0, 1, bottom},
                      color);
+}
+
+// With the keyboard focus, the classic grid's dotted rectangle inside the current row's lines,
+// every other pixel inverted so that it shows on a selected row as on a plain one.
+void OddsGrid::drawFocusRow() {
+    const QModelIndex current = currentIndex();
+    const QHeaderView* columns = horizontalHeader();
+    if (!hasFocus() || !current.isValid() || columns->count() == 0)
+        return;
+    const int last = columns->logicalIndex(columns->count() - 1);
+    const int right = columnViewportPosition(last) + columnWidth(last) - GridLine;
+    const int left = columnViewportPosition(columns->logicalIndex(0));
+    const QRect row{left, rowViewportPosition(current.row()), right - left,
+                    rowHeight(current.row()) - GridLine};
+    QPen dots{Qt::white, 0, Qt::CustomDashLine};
+    dots.setDashPattern({1, 1});
+    QPainter painter{viewport()};
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(dots);
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
 void OddsGrid::keyPressEvent(QKeyEvent* event) {

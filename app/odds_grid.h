@@ -45,6 +45,7 @@ private:
     void setUpRows();
     void keepTopRowWhole();
     void drawGridLines();
+    void drawFocusRow();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};

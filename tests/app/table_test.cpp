@@ -24,6 +24,7 @@ private slots:
     void frameDrawn_data();
     void frameDrawn();
     void clickOnGridLineHitsItsRow();
+    void focusRectangleOnCurrentRow();
     void scrollsByWholeRows_data();
     void scrollsByWholeRows();
     void otherButtonsDoNotSelect_data();
@@ -219,6 +220,29 @@ void TableTest::frameDrawn() {
             drawn = drawn || image.pixelColor(side.edge + side.inward * step) == frame;
         QVERIFY2(drawn, side.side);
     }
+}
+
+// With the focus in the table, the current row's top pixel row alternates pixel by pixel; with
+// the focus elsewhere, it is one colour.
+void TableTest::focusRectangleOnCurrentRow() {
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QVERIFY(QTest::qWaitForWindowActive(window.window.get()));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, 1)).center());
+    const auto changesAlongTop = [table] {
+        const QImage image = table->viewport()->grab().toImage();
+        const int top = table->rowViewportPosition(1);
+        int changes = 0;
+        for (int x = 1; x < 100; ++x)
+            changes += image.pixelColor(x, top) != image.pixelColor(x - 1, top);
+        return changes;
+    };
+    QVERIFY(table->hasFocus());
+    QCOMPARE(changesAlongTop(), 99);
+    window.control("americanOption")->setFocus();
+    QVERIFY(!table->hasFocus());
+    QCOMPARE(changesAlongTop(), 0);
 }
 
 void TableTest::scrollsByWholeRows_data() {
