@@ -4,7 +4,6 @@
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/odds_grid.h"
-#include "app/option_button.h"
 #include "app/speed_button.h"
 #include "app/stamp_label.h"
 #include "app/update_adapter.h"
@@ -16,6 +15,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QToolButton>
@@ -83,8 +83,8 @@ void MainWindow::createControls() {
         button->setCheckable(true);
         m_sportButtons->addButton(button, static_cast<int>(&sport - sports().data()));
     }
-    m_americanOption = makeControl<OptionButton>(m_oddsFormatBox, QStringLiteral("americanOption"));
-    m_decimalOption = makeControl<OptionButton>(m_oddsFormatBox, QStringLiteral("decimalOption"));
+    m_americanOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("americanOption"));
+    m_decimalOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("decimalOption"));
     m_betNowButton = makeSpeedButton(m_betNowBox, QStringLiteral("betNowButton"));
     m_moreBetsButton = makeSpeedButton(m_betNowBox, QStringLiteral("moreBetsButton"));
     m_lastUpdatedLabel =
