@@ -8,16 +8,15 @@
 #include "app/stamp_label.h"
 #include "app/update_adapter.h"
 #include "app/user_event.h"
+#include "app/window_centring.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QToolButton>
 #include <utility>
 
@@ -60,8 +59,7 @@ void MainWindow::setUpWindow() {
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setFixedSize(782, 279);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
 }
 
 // Creation order decides what lies above what: the updating panel is created after the table
