@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/accessible_controls.h"
 #include "app/classic_look.h"
 #include "app/crisp_icon.h"
 #include "build_config.h"
@@ -17,6 +18,7 @@ void setUpApplication() {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(build_config::AppId));
     QApplication::setWindowIcon(applicationIcon());
     applyClassicLook();
+    installAccessibleControls();
 }
 
 QIcon applicationIcon() {

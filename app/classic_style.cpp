@@ -74,6 +74,17 @@ void drawTitleCell(const QStyle& style, const QStyleOption& cell, QPainter* pain
     fillGridLine(*painter, QRect{rect.left(), rect.bottom(), rect.width(), 1}, grid);
 }
 
+// A single-line frame in Fusion's colour, each side a band of whole device pixels: drawn with a
+// pen, a side can round away under the children at scales such as 1.25.
+void drawFrame(const QStyleOption& frame, QPainter* painter) {
+    const QColor color = frame.palette.color(QPalette::Window).darker(140).lighter(108);
+    const QRect& rect = frame.rect;
+    fillGridLine(*painter, QRect{rect.left(), rect.top(), rect.width(), 1}, color);
+    fillGridLine(*painter, QRect{rect.left(), rect.bottom(), rect.width(), 1}, color);
+    fillGridLine(*painter, QRect{rect.left(), rect.top(), 1, rect.height()}, color);
+    fillGridLine(*painter, QRect{rect.right(), rect.top(), 1, rect.height()}, color);
+}
+
 // An etched frame, and the title over it on the group box's own background.
 void drawGroupBox(const QStyle& style, const QStyleOptionGroupBox& box, QPainter* painter) {
     qDrawShadeRect(painter, groupBoxFrame(box), box.palette, true, 1, 0);
@@ -94,6 +105,8 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                                  QPainter* painter, const QWidget* widget) const {
     if (element == PE_PanelButtonTool)
         drawSpeedButtonPanel(*option, painter);
+    else if (element == PE_Frame)
+        drawFrame(*option, painter);
     else
         QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
@@ -134,6 +147,13 @@ QRect ClassicStyle::subControlRect(ComplexControl control, const QStyleOptionCom
         }
     }
     return QProxyStyle::subControlRect(control, option, subControl, widget);
+}
+
+QRect ClassicStyle::subElementRect(SubElement element, const QStyleOption* option,
+                                   const QWidget* widget) const {
+    if (element == SE_RadioButtonClickRect)
+        return option->rect;
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 int ClassicStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,

@@ -8,6 +8,9 @@ class ClickLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // Reports a click, as a screen reader's press does.
+    void click() { emit clicked(); }
+
 signals:
     void clicked();
 

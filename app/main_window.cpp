@@ -4,10 +4,10 @@
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/odds_grid.h"
-#include "app/option_button.h"
 #include "app/speed_button.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
+#include "app/window_centring.h"
 #include "app/window_update_host.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
@@ -17,9 +17,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
+#include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QToolButton>
 #include <utility>
 
@@ -62,8 +61,7 @@ void MainWindow::setUpWindow() {
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setFixedSize(782, 279);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
 }
 
 // Creation order decides what lies above what: the updating panel is created after the table
@@ -85,8 +83,8 @@ void MainWindow::createControls() {
         button->setCheckable(true);
         m_sportButtons->addButton(button, static_cast<int>(&sport - sports().data()));
     }
-    m_americanOption = makeControl<OptionButton>(m_oddsFormatBox, QStringLiteral("americanOption"));
-    m_decimalOption = makeControl<OptionButton>(m_oddsFormatBox, QStringLiteral("decimalOption"));
+    m_americanOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("americanOption"));
+    m_decimalOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("decimalOption"));
     m_betNowButton = makeSpeedButton(m_betNowBox, QStringLiteral("betNowButton"));
     m_moreBetsButton = makeSpeedButton(m_betNowBox, QStringLiteral("moreBetsButton"));
     m_lastUpdatedLabel =

@@ -13,8 +13,12 @@
 #include <algorithm>
 
 namespace {
+// Like the classic grid, each cell's grid line lies outside its size: a column of width 110
+// takes 111 pixels, a row of height 15 takes 16. Qt's sections hold both.
 constexpr int ColumnWidths[] = {110, 129, 40, 36, 37, 121};
 constexpr int RowHeight = 15;
+constexpr int GridLine = 1;
+constexpr int RowPitch = RowHeight + GridLine;
 } // namespace
 
 OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
@@ -43,20 +47,20 @@ void OddsGrid::setUpColumns() {
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setFixedHeight(RowHeight);
+    header->setFixedHeight(RowPitch);
     // A double click on a column border would fit the column to its contents; widths change
     // only by dragging.
     disconnect(header, &QHeaderView::sectionHandleDoubleClicked, this,
                &QTableView::resizeColumnToContents);
     for (int col = 0; col < m_grid.colCount(); ++col)
-        setColumnWidth(col, ColumnWidths[col]);
+        setColumnWidth(col, ColumnWidths[col] + GridLine);
 }
 
 void OddsGrid::setUpRows() {
     QHeaderView* rows = verticalHeader();
     rows->hide();
-    rows->setMinimumSectionSize(RowHeight);
-    rows->setDefaultSectionSize(RowHeight);
+    rows->setMinimumSectionSize(RowPitch);
+    rows->setDefaultSectionSize(RowPitch);
     rows->setSectionResizeMode(QHeaderView::Fixed);
 }
 
@@ -121,6 +125,7 @@ void OddsGrid::keepTopRowWhole() {
 void OddsGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     drawGridLines();
+    drawFocusRow();
 }
 
 // The last pixel row and column of every cell, as far as the rows and columns reach.
@@ -146,17 +151,49 @@ void OddsGrid::drawGridLines() {
                      color);
 }
 
-void OddsGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy))
-        copy();
-    else
-        QTableView::keyPressEvent(event);
+// With the keyboard focus, the classic grid's dotted rectangle inside the current row's lines,
+// every other pixel inverted so that it shows on a selected row as on a plain one.
+void OddsGrid::drawFocusRow() {
+    const QModelIndex current = currentIndex();
+    const QHeaderView* columns = horizontalHeader();
+    if (!hasFocus() || !current.isValid() || columns->count() == 0)
+        return;
+    const int last = columns->logicalIndex(columns->count() - 1);
+    const int right = columnViewportPosition(last) + columnWidth(last) - GridLine;
+    const int left = columnViewportPosition(columns->logicalIndex(0));
+    const QRect row{left, rowViewportPosition(current.row()), right - left,
+                    rowHeight(current.row()) - GridLine};
+    QPen dots{Qt::white, 0, Qt::CustomDashLine};
+    dots.setDashPattern({1, 1});
+    QPainter painter{viewport()};
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(dots);
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
+void OddsGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menuEvent{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
+        contextMenuEvent(&menuEvent);
+    } else {
+        QTableView::keyPressEvent(event);
+    }
+}
+
+// From the keyboard, the menu opens at the current row.
 void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint place = event->globalPos();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        const QRect current = visualRect(currentIndex());
+        place = viewport()->mapToGlobal(current.isValid() ? current.bottomLeft() : QPoint{});
+    }
     QMenu menu;
-    menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
-    menu.exec(event->globalPos());
+    QAction* copyAction = menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutVisibleInContextMenu(true);
+    menu.exec(place);
 }
 
 QString OddsGrid::selectedText() const {

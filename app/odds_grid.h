@@ -6,11 +6,12 @@
 
 class StringGridModel;
 
-// The odds table: the grid's data in a view with six columns of set widths and 15-pixel rows.
-// A fixed row 0 is drawn as the title row, whose borders size the columns; selection covers
-// whole rows, a range of them at once, with the left button only; nothing is editable. It
-// scrolls by whole rows. Ctrl+C and the context menu's "Copy" put the selected rows on the
-// clipboard.
+// The odds table: the grid's data in a view with six columns of set widths and rows 15 pixels
+// high, each cell followed by its 1-pixel grid line. A fixed row 0 is drawn as the title row, whose
+// borders size the columns; selection covers whole rows, a range of them at once, with the left
+// button only; nothing is editable. It scrolls by whole rows. Ctrl+C and the context menu's "Copy"
+// put the selected rows on the clipboard; the menu opens with the right button, the Menu key or
+// Shift+F10.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ private:
     void setUpRows();
     void keepTopRowWhole();
     void drawGridLines();
+    void drawFocusRow();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};

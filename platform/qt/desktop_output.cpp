@@ -6,11 +6,24 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
+// The window a box belongs to: the active one, or else the program's one main window, which
+// is not shown yet while its first rebuild reports an error.
+QWidget* owningWindow() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const QWidget* widget) {
+        return widget->windowType() == Qt::Window;
+    });
+    return main == windows.end() ? nullptr : *main;
+}
+
 void showBox(const QIcon& icon, const std::string& text) {
-    MessageBox box{icon, fromAnsi(text)};
+    MessageBox box{icon, fromAnsi(text), owningWindow()};
     box.exec();
 }
 

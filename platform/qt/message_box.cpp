@@ -20,7 +20,9 @@ constexpr int TitleBarRoom = 120;
 
 } // namespace
 
-MessageBox::MessageBox(const QIcon& icon, const QString& text) {
+MessageBox::MessageBox(const QIcon& icon, const QString& text, QWidget* owner)
+    : QDialog{owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint} {
     setWindowTitle(QStringLiteral("Brenlow"));
     setModal(true);
 

@@ -7,12 +7,14 @@ class QPushButton;
 
 // The classic message box: captioned "Brenlow", wide enough for that caption, the text centred
 // beside an optional icon, one centred OK button without a picture, and centred on the screen.
-// Enter, Space and Esc close it.
+// Enter, Space and Esc close it. It is a modal dialog of `owner`, transient for it, and asks the
+// window manager for a close button only: a minimised box would leave a blocked window and, on a
+// desktop without a task bar, no way back to the box.
 class MessageBox : public QDialog {
     Q_OBJECT
 public:
-    // `icon` is a null icon for a box without one.
-    MessageBox(const QIcon& icon, const QString& text);
+    // `icon` is a null icon for a box without one; `owner` may be null.
+    MessageBox(const QIcon& icon, const QString& text, QWidget* owner = nullptr);
 
     // The narrowest box whose caption the window manager still shows whole.
     static int captionWidth();

@@ -2,6 +2,7 @@
 
 #include "app/control_layout.h"
 #include "app/user_event.h"
+#include "app/window_centring.h"
 #include "odds/sports.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -29,6 +31,8 @@ private slots:
     void control();
     void layoutInvariants();
     void window();
+    void centredByFrame_data();
+    void centredByFrame();
     void speedButtons_data();
     void speedButtons();
     void oddsTable();
@@ -142,6 +146,28 @@ void ControlsTest::window() {
         QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
+void ControlsTest::centredByFrame_data() {
+    QTest::addColumn<QMargins>("margins");
+    QTest::newRow("no_window_manager") << QMargins{};
+    QTest::newRow("offscreen") << QMargins{2, 2, 2, 2};
+    QTest::newRow("title_bar") << QMargins{1, 21, 1, 1};
+    QTest::newRow("wide_left_border") << QMargins{7, 30, 3, 5};
+}
+
+// The frame the window manager reports, title bar included, is what sits in the middle of the
+// screen's free area; the window shown here is placed that way.
+void ControlsTest::centredByFrame() {
+    QFETCH(QMargins, margins);
+    const QRect available{0, 24, 1024, 744};
+    const QSize client{782, 279};
+    const QPoint place = frameCentredPosition(available, client, margins);
+    const QRect frame{place, client.grownBy(margins)};
+    QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - available.center().y()) <= 1);
+    const MainWindow& window = *m_window->window;
+    QCOMPARE(window.frameGeometry().center(), window.screen()->availableGeometry().center());
+}
+
 void ControlsTest::speedButtons_data() {
     QTest::addColumn<QSize>("glyph");
     QTest::addColumn<bool>("sport");
@@ -174,13 +200,14 @@ void ControlsTest::speedButtons() {
 void ControlsTest::oddsTable() {
     const auto* table = m_window->control<QTableView>("oddsTable");
     QCOMPARE(table->model()->columnCount(), 6);
+    // Each column and row takes its grid line beside its own size.
     const int widths[] = {110, 129, 40, 36, 37, 121};
     for (int col = 0; col < 6; ++col)
-        QCOMPARE(table->columnWidth(col), widths[col]);
-    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 15);
+        QCOMPARE(table->columnWidth(col), widths[col] + 1);
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 16);
     QCOMPARE(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QVERIFY(table->verticalHeader()->isHidden());
-    QCOMPARE(table->horizontalHeader()->height(), 15);
+    QCOMPARE(table->horizontalHeader()->height(), 16);
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(table->selectionMode(), QAbstractItemView::ContiguousSelection);

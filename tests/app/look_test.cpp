@@ -1,10 +1,13 @@
 #include "app_test_support.h"
+#include "platform/qt/desktop_output.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 // How the classic look draws the controls whose drawing the window relies on.
 class LookTest : public QObject {
@@ -15,6 +18,7 @@ private slots:
     void groupBoxTitleOnFrame();
     void speedButtonFrame_data();
     void speedButtonFrame();
+    void noHoverWhileBlocked();
     void optionCircle();
     void picturesDrawnForEachScale_data();
     void picturesDrawnForEachScale();
@@ -84,6 +88,36 @@ void LookTest::speedButtonFrame() {
         QCOMPARE(image.pixelColor(0, y), topLeft);
         QCOMPARE(image.pixelColor(right, y), bottomRight);
     }
+}
+
+// A speed button under the pointer is raised until a box blocks the window, stays flat while the
+// box is up, and stays flat once the box closes with the pointer gone.
+void LookTest::noHoverWhileBlocked() {
+    TestWindow window;
+    window.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    auto* button = window.control<QToolButton>("basketballButton");
+    const auto raised = [button] {
+        return button->grab().toImage().pixelColor(button->width() / 2, 0) ==
+               button->palette().color(QPalette::Light);
+    };
+    // Through the window, as the desktop sends it, so that the button sees the pointer enter.
+    // The pointer enters the window over the button, as the desktop reports it.
+    const QPoint inside = button->mapTo(window.window.get(), button->rect().center());
+    QEnterEvent enter{inside, inside, window.window->mapToGlobal(inside)};
+    QApplication::sendEvent(window.window->windowHandle(), &enter);
+    QVERIFY(raised());
+    bool raisedWhileBlocked = true;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        raisedWhileBlocked = raised();
+        QTest::mouseMove(box);
+        box->close();
+    });
+    DesktopOutput{}.showMessage("Wait");
+    QVERIFY(!raisedWhileBlocked);
+    QVERIFY(!raised());
 }
 
 void LookTest::optionCircle() {

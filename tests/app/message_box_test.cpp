@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 // The program's message boxes as the desktop shows them: their place and size, the text and
@@ -20,6 +21,8 @@ private slots:
     void layout();
     void keysClose_data();
     void keysClose();
+    void ownedByMainWindow_data();
+    void ownedByMainWindow();
 };
 
 namespace {
@@ -108,6 +111,31 @@ void MessageBoxTest::keysClose() {
     QCOMPARE(showAndClose(
                  wait, [](QWidget&) {}, key),
              closes);
+}
+
+void MessageBoxTest::ownedByMainWindow_data() {
+    layout_data();
+}
+
+// A modal dialog of the main window, transient for it, whose window-manager hints offer close
+// and nothing else.
+void MessageBoxTest::ownedByMainWindow() {
+    QFETCH(Show, show);
+    TestWindow window;
+    window.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    showAndClose(show, [&](QWidget& box) {
+        QCOMPARE(box.parentWidget(), window.window.get());
+        QVERIFY(box.isModal());
+        QCOMPARE(box.windowHandle()->transientParent(), window.window->windowHandle());
+        const Qt::WindowFlags flags = box.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    });
 }
 
 QTEST_MAIN(MessageBoxTest)

@@ -245,7 +245,7 @@ void SelectionTest::columnWidthsSurviveRebuilds() {
     click(window.control("golfButton"));
     click(window.control("soccerButton"));
     QCOMPARE(table->columnWidth(1), 77);
-    QCOMPARE(table->columnWidth(0), 110);
+    QCOMPARE(table->columnWidth(0), 111);
 }
 
 void SelectionTest::viewToldOncePerRebuild() {

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 // The odds table as the user handles it: the title row's look, scrolling, the mouse buttons
 // and copying.
@@ -19,12 +20,19 @@ private slots:
     void titleRowFlat();
     void gridLinesEven_data();
     void gridLinesEven();
+    void gridLinesOutsideCells();
+    void frameDrawn_data();
+    void frameDrawn();
+    void clickOnGridLineHitsItsRow();
+    void focusRectangleOnCurrentRow();
     void scrollsByWholeRows_data();
     void scrollsByWholeRows();
     void otherButtonsDoNotSelect_data();
     void otherButtonsDoNotSelect();
     void copy_data();
     void copy();
+    void menuFromKeyboard_data();
+    void menuFromKeyboard();
     void hugeTeamName();
 };
 
@@ -127,6 +135,116 @@ void TableTest::gridLinesEven() {
     QCOMPARE(lines[2].size(), table->model()->columnCount());
 }
 
+// At scale 1 each column's line lies just past its width (110, 129, 40, 36, 37, 121) and each
+// row's just past its 15 pixels, the title row's included, so 15 whole rows fit below the titles.
+void TableTest::gridLinesOutsideCells() {
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    table->clearSelection();
+    const QImage image = table->grab().toImage();
+    QStyleOption option;
+    option.initFrom(table);
+    const QColor grid = QColor::fromRgba(
+        QRgb(table->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, table)));
+    const QPoint origin = table->viewport()->mapTo(table, QPoint{0, 0});
+    const auto linesAlong = [&](QPoint from, QPoint step) {
+        QList<int> lines;
+        for (QPoint pixel = from; image.valid(pixel); pixel += step)
+            if (image.pixelColor(pixel) == grid)
+                lines += step.x() ? pixel.x() - origin.x() : pixel.y() - origin.y();
+        return lines;
+    };
+    QList<int> columnLines;
+    int right = -1;
+    for (const int width : {110, 129, 40, 36, 37, 121})
+        columnLines += right += width + 1;
+    // Along the top pixel row of the second row of cells, which no text reaches.
+    QCOMPARE(linesAlong(QPoint{origin.x(), origin.y() + 16}, QPoint{1, 0}), columnLines);
+    const int blankX = table->columnViewportPosition(2) + table->columnWidth(2) - 4;
+    const QList<int> rowLines = linesAlong(QPoint{origin.x() + blankX, 0}, QPoint{0, 1});
+    QVERIFY(rowLines.size() > 2);
+    QCOMPARE(rowLines.front(),
+             table->horizontalHeader()->mapTo(table, QPoint{0, 15}).y() - origin.y());
+    for (qsizetype line = 1; line < rowLines.size(); ++line)
+        QCOMPARE(rowLines[line], rowLines[line - 1] + 16);
+    QCOMPARE(table->viewport()->height() / 16, 15);
+}
+
+// The grid line at the bottom of a row belongs to that row.
+void TableTest::clickOnGridLineHitsItsRow() {
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    for (const int row : {1, 5, 9}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint{50, row * 16 + 15});
+        QCOMPARE(selectedRow(*table), row);
+    }
+}
+
+void TableTest::frameDrawn_data() {
+    QTest::addColumn<double>("scale");
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+        QTest::newRow(qPrintable(QString::number(scale))) << scale;
+}
+
+// The table's frame shows on all four sides at every scale, in the colour it has at scale 1.
+void TableTest::frameDrawn() {
+    QFETCH(double, scale);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    const auto rendered = [table](double scale) {
+        QImage image{table->size() * scale, QImage::Format_RGB32};
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::red);
+        table->render(&image);
+        return image;
+    };
+    const QColor frame = rendered(1).pixelColor(0, table->height() / 2);
+    const QImage image = rendered(scale);
+    // The device pixels from each edge inward that one logical pixel can reach.
+    const int reach = int(std::ceil(scale));
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    const QPoint middle{image.width() / 2, image.height() / 2};
+    const struct {
+        const char* side;
+        QPoint edge, inward;
+    } sides[] = {{"left", {0, middle.y()}, {1, 0}},
+                 {"top", {middle.x(), 0}, {0, 1}},
+                 {"right", {right, middle.y()}, {-1, 0}},
+                 {"bottom", {middle.x(), bottom}, {0, -1}}};
+    for (const auto& side : sides) {
+        bool drawn = false;
+        for (int step = 0; step < reach; ++step)
+            drawn = drawn || image.pixelColor(side.edge + side.inward * step) == frame;
+        QVERIFY2(drawn, side.side);
+    }
+}
+
+// With the focus in the table, the current row's top pixel row alternates pixel by pixel; with
+// the focus elsewhere, it is one colour.
+void TableTest::focusRectangleOnCurrentRow() {
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QVERIFY(QTest::qWaitForWindowActive(window.window.get()));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, 1)).center());
+    const auto changesAlongTop = [table] {
+        const QImage image = table->viewport()->grab().toImage();
+        const int top = table->rowViewportPosition(1);
+        int changes = 0;
+        for (int x = 1; x < 100; ++x)
+            changes += image.pixelColor(x, top) != image.pixelColor(x - 1, top);
+        return changes;
+    };
+    QVERIFY(table->hasFocus());
+    QCOMPARE(changesAlongTop(), 99);
+    window.control("americanOption")->setFocus();
+    QVERIFY(!table->hasFocus());
+    QCOMPARE(changesAlongTop(), 0);
+}
+
 void TableTest::scrollsByWholeRows_data() {
     QTest::addColumn<bool>("wheel");
     QTest::newRow("ctrl_end") << false;
@@ -206,6 +324,8 @@ void TableTest::copy() {
             QVERIFY(menu);
             QCOMPARE(menu->actions().size(), 1);
             QCOMPARE(menu->actions().front()->text(), QStringLiteral("Copy"));
+            QCOMPARE(menu->actions().front()->shortcut(), QKeySequence{QKeySequence::Copy});
+            QVERIFY(menu->actions().front()->isShortcutVisibleInContextMenu());
             menu->actions().front()->trigger();
             menu->close();
         });
@@ -218,6 +338,41 @@ void TableTest::copy() {
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(window.window->board().grid().revision(), revision);
     QVERIFY(window.output.shown.empty());
+}
+
+void TableTest::menuFromKeyboard_data() {
+    QTest::addColumn<bool>("menuKey");
+    QTest::newRow("menu_key") << true;
+    QTest::newRow("shift_f10") << false;
+}
+
+// The desktop turns the Menu key into a keyboard context-menu event for the focus; Shift+F10 comes
+// as a key. Either opens the menu at the current row.
+void TableTest::menuFromKeyboard() {
+    QFETCH(bool, menuKey);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QString shown;
+    QPoint place;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = menu->actions().front()->text();
+            place = menu->pos();
+            menu->close();
+        }
+    });
+    poll.start(10);
+    if (menuKey) {
+        QContextMenuEvent event{QContextMenuEvent::Keyboard, QPoint{},
+                                table->mapToGlobal(QPoint{})};
+        QApplication::sendEvent(table, &event);
+    } else {
+        QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QCOMPARE(shown, QStringLiteral("Copy"));
+    const QRect current = table->visualRect(table->currentIndex());
+    QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
 }
 
 // A team name far longer than its column is shown as far as a column could show it, cut before a

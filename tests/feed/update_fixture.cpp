@@ -31,6 +31,16 @@ std::string inChild(const std::function<std::string()>& action, bool asNobody) {
     return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(child failed)";
 }
 
+test_support::HttpHandler answerInChunks(std::string body) {
+    return [body = std::move(body)](const HttpRequest&, HttpConnection& connection) {
+        const std::string answer = test_support::httpResponse(200, body);
+        for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
+            connection.send(answer.substr(at, 16 * 1024));
+            connection.pause(1ms);
+        }
+    };
+}
+
 std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&actions)[2]) {
     int go[2];
     if (::pipe(go) != 0)

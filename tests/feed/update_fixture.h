@@ -43,6 +43,9 @@ inline constexpr bool AsNobody = true;
 // returns the text it gave back.
 std::string inChild(const std::function<std::string()>& action, bool asNobody = false);
 
+// Answers with `body` in pieces of 16 KiB a millisecond apart, so that two Updates overlap.
+test_support::HttpHandler answerInChunks(std::string body);
+
 // Runs both actions at once in two forked children and returns what each gave back. Both are
 // forked from this thread while the loopback servers are idle and then started together: a fork
 // while another thread holds a lock (the allocator's, say) could leave a child stuck for ever.

@@ -66,13 +66,7 @@ TEST_F(UpdateTest, FoldersSharingOneLinkedFileNeverInterleave) {
     test_support::LoopbackHttpServer secondServer;
     test_support::LoopbackHttpServer* servers[] = {&m_server, &secondServer};
     for (int i = 0; i < 2; ++i)
-        servers[i]->handle(FeedPath, [&, i](const HttpRequest&, HttpConnection& connection) {
-            const std::string answer = test_support::httpResponse(200, feeds[i]);
-            for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
-                connection.send(answer.substr(at, 16 * 1024));
-                connection.pause(1ms);
-            }
-        });
+        servers[i]->handle(FeedPath, answerInChunks(feeds[i]));
     fs::remove(m_oddsPath);
     fs::create_symlink(shared, m_oddsPath);
     fs::create_symlink(shared, second.file("odds.xml"));

@@ -24,13 +24,7 @@ TEST_F(UpdateTest, TwoUpdatesRacingNeverTearOddsXml) {
     test_support::LoopbackHttpServer second;
     test_support::LoopbackHttpServer* servers[] = {&m_server, &second};
     for (int i = 0; i < 2; ++i)
-        servers[i]->handle(FeedPath, [&, i](const HttpRequest&, HttpConnection& connection) {
-            const std::string answer = test_support::httpResponse(200, feeds[i]);
-            for (std::size_t at = 0; at < answer.size(); at += 16 * 1024) {
-                connection.send(answer.substr(at, 16 * 1024));
-                connection.pause(1ms);
-            }
-        });
+        servers[i]->handle(FeedPath, answerInChunks(feeds[i]));
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         writeFile(m_oddsPath, OldOdds);
