@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 
 #include <QTableView>
 

@@ -2,7 +2,7 @@
 
 #include "app/shown_text.h"
 #include "platform/qt/ansi_text.h"
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 
 StringGridModel::StringGridModel(const StringGrid& grid, QObject* parent)
     : QAbstractTableModel{parent}, m_grid{grid}, m_rows{grid.rowCount() - firstRow()},

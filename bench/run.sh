@@ -27,7 +27,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 feedgen=$build/tools/feed_generator/brenlow-feedgen
-cli=$build/app/brenlow-cli
+cli=$build/cli/brenlow-cli
 
 # --- feeds -----------------------------------------------------------------------------------
 echo "== generating feeds in $work"

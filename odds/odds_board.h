@@ -6,7 +6,7 @@
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
 #include "platform/pattern_engine.h"
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 #include "platform/text_file.h"
 
 #include <atomic>

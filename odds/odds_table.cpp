@@ -1,7 +1,7 @@
 #include "odds/odds_table.h"
 
 #include "odds/tag_keys.h"
-#include "platform/cut.h"
+#include "odds/cut.h"
 #include "platform/plain_text_finder.h"
 
 #include <memory>

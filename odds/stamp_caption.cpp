@@ -1,6 +1,6 @@
 #include "odds/stamp_caption.h"
 
-#include "platform/cut.h"
+#include "odds/cut.h"
 
 #include <cstring>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "app_test_support.h"
 
 #include "platform/qt/url_opener.h"
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 
 #include <QFile>
 #include <QHeaderView>

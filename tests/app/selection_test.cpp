@@ -3,7 +3,7 @@
 #include "app/control_layout.h"
 #include "odds/sports.h"
 
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 #include "platform/sys_io.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "app_test_support.h"
 #include "cli_run.h"
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QDir>

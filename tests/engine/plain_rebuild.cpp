@@ -1,6 +1,6 @@
 #include "plain_rebuild.h"
 
-#include "platform/cut.h"
+#include "odds/cut.h"
 
 #include <string>
 #include <vector>

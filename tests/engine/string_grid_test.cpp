@@ -1,4 +1,4 @@
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 
 #include <gtest/gtest.h>
 

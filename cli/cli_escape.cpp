@@ -1,4 +1,4 @@
-#include "app/cli_escape.h"
+#include "cli/cli_escape.h"
 
 std::string cliEscape(std::string_view text) {
     static constexpr char Hex[] = "0123456789abcdef";

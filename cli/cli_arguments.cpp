@@ -1,6 +1,6 @@
-#include "app/cli_arguments.h"
+#include "cli/cli_arguments.h"
 
-#include "app/cli_driver.h"
+#include "cli/cli_driver.h"
 #include "feed/feed_address.h"
 
 std::string cliUsage() {

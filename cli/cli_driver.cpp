@@ -1,12 +1,12 @@
-#include "app/cli_driver.h"
+#include "cli/cli_driver.h"
 
-#include "app/cli_escape.h"
+#include "cli/cli_escape.h"
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/main_window.h"
 #include "app/odds_grid.h"
 #include "odds/sports.h"
-#include "platform/string_grid.h"
+#include "odds/string_grid.h"
 
 #include <QAbstractButton>
 #include <algorithm>

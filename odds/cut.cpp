@@ -1,4 +1,4 @@
-#include "platform/cut.h"
+#include "odds/cut.h"
 
 #include <algorithm>
 #include <stdexcept>

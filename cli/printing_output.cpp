@@ -1,6 +1,6 @@
-#include "app/printing_output.h"
+#include "cli/printing_output.h"
 
-#include "app/cli_escape.h"
+#include "cli/cli_escape.h"
 
 void PrintingOutput::showError(const std::string& text) {
     m_errorShown = true;

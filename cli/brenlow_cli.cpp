@@ -1,8 +1,8 @@
 #include "app/application.h"
-#include "app/cli_arguments.h"
-#include "app/cli_driver.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_driver.h"
 #include "app/main_window.h"
-#include "app/printing_output.h"
+#include "cli/printing_output.h"
 #include "feed/feed_address.h"
 
 #include <QApplication>
