@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config ninja-build
+  cmake g++ pkg-config ninja-build ccache
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins
   libpcre2-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

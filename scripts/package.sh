@@ -14,9 +14,14 @@ flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
 cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $flags"
 ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 
+# The two builds differ only where the feed folder is decided, so the second takes the first's
+# objects from ccache; paths are hashed relative to the source folder, so they match.
+export CCACHE_DIR=${CCACHE_DIR:-$root/$package_dir/ccache} CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
 build() { # feed-dir generator
   local dir="$package_dir/$1"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_FEED_DIR="$1" \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
       -DBRENLOW_BUILD_TESTS=OFF -DBRENLOW_BUILD_BENCH=OFF \
       -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
   cmake --build "$dir"
