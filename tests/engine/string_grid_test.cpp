@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -227,3 +228,77 @@ TEST(StringGrid, ShortTextsReadBackByteForByte) {
 }
 
 } // namespace
+
+// The grid's only guard against writing past its cells is its check of the place; rows beyond
+// the row count are places too, since cells outlive it.
+struct GridPlace {
+    const char* name;
+    int col;
+    int row;
+    bool isCell;
+};
+
+const GridPlace gridPlaces[] = {
+    {"first_cell", 0, 0, true},
+    {"last_column", 5, 1, true},
+    {"row_at_the_row_count", 0, 3, true},
+    {"column_before_the_first", -1, 1, false},
+    {"column_at_the_column_count", 6, 1, false},
+    {"row_before_the_first", 0, -1, false},
+};
+
+class GridPlaces : public testing::TestWithParam<GridPlace> {
+protected:
+    // Every cell of the first four rows holds its own text, so a stray write shows.
+    GridPlaces() {
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 6; ++col)
+                m_grid.setCell(col, row, textOf(col, row));
+    }
+
+    static std::string textOf(int col, int row) {
+        return "cell " + std::to_string(col) + "," + std::to_string(row);
+    }
+
+    void expectOthersUnchanged(const GridPlace& place) const {
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 6; ++col) {
+                if (col != place.col || row != place.row) {
+                    EXPECT_EQ(m_grid.cell(col, row), textOf(col, row)) << col << "," << row;
+                }
+            }
+        }
+    }
+
+    StringGrid m_grid{6, 3, 1};
+};
+
+TEST_P(GridPlaces, SetCellWritesOnlyAPlaceThatIsACell) {
+    const GridPlace& place = GetParam();
+    if (place.isCell) {
+        m_grid.setCell(place.col, place.row, "written");
+        EXPECT_EQ(m_grid.cell(place.col, place.row), "written");
+    } else {
+        EXPECT_THROW(m_grid.setCell(place.col, place.row, "written"), std::out_of_range);
+        EXPECT_EQ(m_grid.cell(place.col, place.row), "");
+    }
+    expectOthersUnchanged(place);
+}
+
+TEST_P(GridPlaces, ShareCellWritesOnlyAPlaceThatIsACell) {
+    const GridPlace& place = GetParam();
+    auto bytes = std::make_shared<GrowingBuffer<char>>();
+    bytes->resizeUninitialized(16);
+    std::memcpy(bytes->data(), "shared text here", 16);
+    const std::string_view text{bytes->data(), 16};
+    if (place.isCell) {
+        m_grid.shareCell(place.col, place.row, text, bytes);
+        EXPECT_EQ(m_grid.cell(place.col, place.row), "shared text here");
+    } else {
+        EXPECT_THROW(m_grid.shareCell(place.col, place.row, text, bytes), std::out_of_range);
+    }
+    expectOthersUnchanged(place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, GridPlaces, testing::ValuesIn(gridPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
