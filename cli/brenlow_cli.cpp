@@ -2,7 +2,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_driver.h"
 #include "app/main_window.h"
-#include "cli/printing_output.h"
+#include "cli/output_format.h"
 #include "feed/feed_address.h"
 
 #include <QApplication>
@@ -27,6 +27,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "brenlow-cli: %s\n%s", error.what(), cliUsage().c_str());
         return 2;
     }
+    if (arguments.help || arguments.version) {
+        const std::string text = arguments.help ? cliHelp() : cliVersion();
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     // The same window, on no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -38,13 +42,13 @@ int main(int argc, char* argv[]) {
 
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    PrintingOutput output{stdout};
+    FormattedOutput output{arguments.format, stdout, stderr};
     MainWindow window{output, arguments.dir ? withSeparator(*arguments.dir) : feedDir(),
                       arguments.feedUrl.value_or(feedAddress())};
     window.show();
     for (const std::string& action : arguments.actions)
         runCliAction(window, action);
-    printFinalState(window, stdout);
+    output.printFinalState(window);
     window.close();
     // A script can tell a failed run, an Update's above all, from a good one.
     const bool flushed = std::fflush(stdout) == 0;

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "cli/output_format.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// brenlow-cli [--dir DIR] [--feed-url URL] [ACTION ...]
+// brenlow-cli [--dir DIR] [--feed-url URL] [--format FORMAT] [ACTION ...], or --help, or
+// --version.
 struct CliArguments {
     std::optional<std::string> dir;
     std::optional<std::string> feedUrl;
+    OutputFormat format{OutputFormat::Text};
     std::vector<std::string> actions;
+    bool help{};
+    bool version{};
 };
 
 // An argument the driver does not know, or an option without its value.
@@ -23,3 +29,7 @@ CliArguments parseCliArguments(const std::vector<std::string>& args);
 
 // The usage message, ending with a line feed.
 std::string cliUsage();
+// What --help prints: the usage line, the options, the actions and the exit statuses.
+std::string cliHelp();
+// What --version prints: "brenlow-cli" and the version, ending with a line feed.
+std::string cliVersion();

@@ -2,7 +2,8 @@
 # Checks what scripts/package.sh built: lintian on the Debian package; a staged install
 # (DESTDIR) of the user build whose desktop entry and AppStream metadata validate, whose
 # brenlow-cli fetches from a loopback demo server into $XDG_DATA_HOME/brenlow/ or, without
-# XDG_DATA_HOME, into $HOME/.local/share/brenlow/, and whose brenlow prints its version.
+# XDG_DATA_HOME, into $HOME/.local/share/brenlow/, whose programs print their version, and whose
+# brenlow-cli completion lies where bash-completion looks and parses.
 # PACKAGE_DIR as for scripts/package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,8 +38,13 @@ done
 [ -f "$stage/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
 man --warnings -l "$stage/share/man/man1/brenlow.1.gz" >/dev/null
 man --warnings -l "$stage/share/man/man1/brenlow-cli.1.gz" >/dev/null
+completions=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null || echo /usr/share/bash-completion/completions)
+[ -f "$work/stage$completions/brenlow-cli" ] || fail "no bash completion in $completions"
+bash -n "$work/stage$completions/brenlow-cli" || fail "the bash completion does not parse"
 QT_QPA_PLATFORM=offscreen "$stage/bin/brenlow" --version 2>/dev/null | grep -qx "Brenlow [0-9.]*" ||
   fail "brenlow --version printed no version"
+"$stage/bin/brenlow-cli" --version | grep -qx "brenlow-cli [0-9.]*" ||
+  fail "brenlow-cli --version printed no version"
 
 echo "== staged brenlow-cli against a loopback demo server"
 # Port 0: the system picks a free port, which the server prints; interval 0 answers every

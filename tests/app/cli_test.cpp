@@ -144,6 +144,8 @@ void CliTest::usageErrors_data() {
     QTest::newRow("--dir without its value") << QStringList{"soccer", "--dir"};
     QTest::newRow("--feed-url without its value") << QStringList{"--feed-url"};
     QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"};
+    QTest::newRow("unknown format") << QStringList{"--format", "yaml", "soccer"};
+    QTest::newRow("--format without its value") << QStringList{"soccer", "--format"};
 }
 
 void CliTest::usageErrors() {

@@ -1,0 +1,130 @@
+#include "cli/output_format.h"
+
+#include "app/control_layout.h"
+#include "app/main_window.h"
+#include "app/odds_grid.h"
+#include "cli/cli_driver.h"
+#include "cli/cli_escape.h"
+#include "odds/sports.h"
+#include "odds/string_grid.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace {
+
+// The table's columns, left to right, as a script names them.
+constexpr std::array<QLatin1StringView, 6> ColumnNames{
+    QLatin1StringView{"date"}, QLatin1StringView{"team1"}, QLatin1StringView{"odds1"},
+    QLatin1StringView{"draw"}, QLatin1StringView{"odds2"}, QLatin1StringView{"team2"},
+};
+
+// A feed's bytes as a JSON string: valid UTF-8 as it is, every other byte as the text form
+// escapes it, so that the document stays valid JSON whatever the feed holds.
+QString jsonText(std::string_view bytes) {
+    return QString::fromStdString(escapeInvalidUtf8(bytes));
+}
+
+bool isChecked(const MainWindow& window, const QString& name) {
+    const auto* button = window.findChild<QAbstractButton*>(name);
+    return button && button->isChecked();
+}
+
+// The selection as the actions that make it, read from the buttons as the text form does.
+QJsonObject selectionOf(const MainWindow& window) {
+    QString sport;
+    for (const Sport& candidate : sports())
+        if (isChecked(window, sportButtonName(candidate)))
+            sport = jsonText(candidate.word);
+    QString format;
+    if (isChecked(window, QStringLiteral("americanOption")))
+        format = QStringLiteral("american");
+    else if (isChecked(window, QStringLiteral("decimalOption")))
+        format = QStringLiteral("decimals");
+    return {{QStringLiteral("sport"), sport}, {QStringLiteral("format"), format}};
+}
+
+QJsonArray rowsOf(const StringGrid& grid) {
+    QJsonArray rows;
+    for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
+        QJsonObject fields;
+        const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
+        for (int col = 0; col < columns; ++col)
+            fields.insert(ColumnNames[col], jsonText(grid.cell(col, row)));
+        rows.append(fields);
+    }
+    return rows;
+}
+
+void write(std::FILE* out, const QByteArray& bytes) {
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), out);
+}
+
+} // namespace
+
+std::optional<OutputFormat> findOutputFormat(std::string_view word) {
+    const auto* found = std::ranges::find(OutputFormatWords, word);
+    if (found == OutputFormatWords.end())
+        return std::nullopt;
+    return static_cast<OutputFormat>(found - OutputFormatWords.begin());
+}
+
+FormattedOutput::FormattedOutput(OutputFormat format, std::FILE* out, std::FILE* err)
+    : m_format{format}, m_out{out}, m_lines{format == OutputFormat::Text ? out : err} {}
+
+void FormattedOutput::showError(const std::string& text) {
+    m_errorShown = true;
+    if (m_format == OutputFormat::Json)
+        m_events.push_back({"error", text});
+    else
+        m_lines.showError(text);
+}
+
+void FormattedOutput::showMessage(const std::string& text) {
+    if (m_format == OutputFormat::Json)
+        m_events.push_back({"message", text});
+    else
+        m_lines.showMessage(text);
+}
+
+void FormattedOutput::openUrl(const std::string& url) {
+    if (m_format == OutputFormat::Json)
+        m_events.push_back({"open", url});
+    else
+        m_lines.openUrl(url);
+}
+
+void FormattedOutput::printFinalState(const MainWindow& window) {
+    switch (m_format) {
+    case OutputFormat::Text:
+        ::printFinalState(window, m_out);
+        break;
+    case OutputFormat::Tsv:
+        // Every row selected, then the window's own Copy text, so the two never disagree.
+        if (auto* table = window.findChild<OddsGrid*>(QStringLiteral("oddsTable"))) {
+            table->selectAll();
+            write(m_out, table->selectedText().toUtf8());
+        }
+        break;
+    case OutputFormat::Json: {
+        QJsonArray events;
+        for (const Event& event : m_events)
+            events.append(QJsonObject{{QStringLiteral("kind"), jsonText(event.kind)},
+                                      {QStringLiteral("text"), jsonText(event.text)}});
+        const OddsBoard& board = window.board();
+        const QJsonObject codes{
+            {QStringLiteral("competitionId"), jsonText(board.sport().competitionId)},
+            {QStringLiteral("sportCode"), jsonText(board.sport().sportCode)}};
+        const QJsonObject document{{QStringLiteral("events"), events},
+                                   {QStringLiteral("selection"), selectionOf(window)},
+                                   {QStringLiteral("codes"), codes},
+                                   {QStringLiteral("label"), jsonText(board.stampCaption())},
+                                   {QStringLiteral("rows"), rowsOf(board.grid())}};
+        write(m_out, QJsonDocument{document}.toJson());
+        break;
+    }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli/printing_output.h"
+#include "platform/user_output.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MainWindow;
+
+// How brenlow-cli prints what the window shows: `text` every box and the final state as lines;
+// `tsv` the table alone, as the window copies it, with the boxes on standard error; `json` one
+// document holding the boxes and the final state.
+enum class OutputFormat { Text, Tsv, Json };
+
+// The words --format takes, in the order above.
+inline constexpr std::array<std::string_view, 3> OutputFormatWords{"text", "tsv", "json"};
+std::optional<OutputFormat> findOutputFormat(std::string_view word);
+
+// The window's boxes and browser launches, and at the end its state, in one format.
+class FormattedOutput : public UserOutput {
+public:
+    FormattedOutput(OutputFormat format, std::FILE* out, std::FILE* err);
+
+    void showError(const std::string& text) override;
+    void showMessage(const std::string& text) override;
+    void openUrl(const std::string& url) override;
+    // Whether an error box was shown; the wait message is no error.
+    bool errorShown() const { return m_errorShown; }
+    // The selection, the codes, the label and the table, once every action has run.
+    void printFinalState(const MainWindow& window);
+
+private:
+    struct Event {
+        std::string_view kind;
+        std::string text;
+    };
+
+    OutputFormat m_format;
+    std::FILE* m_out;
+    PrintingOutput m_lines;
+    std::vector<Event> m_events;
+    bool m_errorShown{};
+};
