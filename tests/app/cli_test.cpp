@@ -137,6 +137,29 @@ void CliTest::run() {
     QCOMPARE(relative.out, expected);
 }
 
+namespace {
+
+// The action words in the usage text fill each line to at most 72 columns after their indent,
+// and a line breaks only where the next word would not have fitted.
+void expectActionsWrapped(const QByteArray& usage) {
+    constexpr qsizetype Width = 72;
+    constexpr qsizetype Indent = 9; // "actions: "
+    const qsizetype start = usage.indexOf("actions: ");
+    const qsizetype end = usage.indexOf("\nexit status");
+    QVERIFY(start >= 0 && end > start);
+    const QList<QByteArray> lines = usage.mid(start, end - start).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray words = lines[i].mid(Indent);
+        QVERIFY2(words.size() <= Width, words.constData());
+        if (i + 1 < lines.size()) {
+            const QByteArray next = lines[i + 1].mid(Indent).split(' ').first();
+            QVERIFY2(words.size() + 1 + next.size() > Width, words.constData());
+        }
+    }
+}
+
+} // namespace
+
 void CliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown action") << QStringList{"soccer", "cricket"};
@@ -155,6 +178,7 @@ void CliTest::usageErrors() {
     QCOMPARE(result.out, QByteArray());
     QVERIFY(result.err.contains("usage: brenlow-cli"));
     QVERIFY(result.err.contains("exit status"));
+    expectActionsWrapped(result.err);
 }
 
 // Both programs refuse a feed address of another scheme before anything is fetched.
