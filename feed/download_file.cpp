@@ -2,6 +2,7 @@
 
 #include "feed/feed_address.h"
 
+#include "build_config.h"
 #include "platform/errors.h"
 #include "platform/sys_io.h"
 
@@ -18,6 +19,7 @@
 
 namespace {
 
+// The client name the operator's feed server expects; the feed's provider fixes it.
 constexpr const char* UserAgent = "Kelvane Download";
 // A server that redirects in a circle must not keep the window blocked.
 constexpr long MaxRedirects = 20;
@@ -326,4 +328,16 @@ Download downloadFile(const std::string& url, int folder, const std::string& nam
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     return {DownloadEnd::Answered, status, transfer.total()};
+}
+
+std::string feedAddress() {
+    return std::string("http://") + build_config::FeedHost + "/xmloddsfeed/tessarineodds.aspx";
+}
+
+bool isFeedAddress(std::string_view url) {
+    const auto hasScheme = [url](std::string_view prefix) {
+        return url.size() >= prefix.size() &&
+               ::strncasecmp(url.data(), prefix.data(), prefix.size()) == 0;
+    };
+    return hasScheme("http://") || hasScheme("https://");
 }

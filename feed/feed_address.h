@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-// The operator's odds feed on the host fixed at build time.
+// The operator's odds feed on the host fixed at build time. Both live with the download,
+// in download_file.cpp.
 std::string feedAddress();
 
 // Whether `url` is an http:// or https:// address, the only kinds the feed is fetched from;

@@ -12,3 +12,21 @@ void cut(std::string& s, long long index, long long count);
 // its start or at its end. A removal strictly inside the view cannot be represented and
 // throws std::logic_error.
 void cut(std::string_view& s, long long index, long long count);
+
+// The cuts the line rules make, by what they remove. Each is one cut with the arguments written
+// out, so a shorter line than expected loses what that cut would take from it, and no more.
+
+// The first `count` characters: cut(s, 1, count).
+inline void cutFirst(std::string_view& s, long long count) {
+    cut(s, 1, count);
+}
+
+// The last `count` characters: cut(s, Length - count + 1, count).
+inline void cutLast(std::string_view& s, long long count) {
+    cut(s, static_cast<long long>(s.size()) - count + 1, count);
+}
+
+// Everything from the 1-based position `index` on: cut(s, index, Length - index + 1).
+inline void cutFrom(std::string_view& s, long long index) {
+    cut(s, index, static_cast<long long>(s.size()) - index + 1);
+}

@@ -1,7 +1,7 @@
 #include "odds/odds_table.h"
 
-#include "odds/tag_keys.h"
 #include "odds/cut.h"
+#include "odds/tag_keys.h"
 #include "platform/plain_text_finder.h"
 
 #include <memory>
@@ -20,9 +20,21 @@ constexpr int Odds2 = 4;
 constexpr int Team2 = 5;
 } // namespace column
 
-long long length(std::string_view s) {
-    return static_cast<long long>(s.size());
-}
+// Where the texts stand in the feed's lines; the cuts count every character, blanks included.
+namespace feed_layout {
+// A name or date line: six spaces of indentation, the six-character "<Name>" or "<Date>", the
+// text, then the seven-character "</Name>" or "</Date>".
+constexpr long long Indentation = 6;
+constexpr long long OpeningTagWidth = 6;
+constexpr long long ClosingTagWidth = 7;
+// `compno="`, which the competition number follows.
+constexpr long long CompetitionNumberLead = 8;
+// The `">` that closes the competition's opening tag.
+constexpr long long OpenerEndWidth = 2;
+// Team 2 starts this far after the first character of the separator, " v ", however long the
+// separator actually is.
+constexpr long long TeamSeparatorWidth = 3;
+} // namespace feed_layout
 
 // A plain text the scanner looks for, with the tag key that a line must hold to hold it.
 struct Tag {
@@ -47,10 +59,8 @@ public:
         m_keys = TagKeys::ofLine(line);
         if (openerFound(line)) {
             m_inCompetition = true;
-            if (found(m_competitionNumber, line)) {
-                cut(line, 1, m_patterns.matchPosition() + 7);
-                cut(line, length(line) - 1, 2);
-            }
+            if (found(m_competitionNumber, line))
+                keepCompetitionNumber(line);
         } else if (!m_inCompetition) {
             // `</Competition>` would only clear a flag that is already false.
             return;
@@ -68,10 +78,10 @@ public:
         if (found(m_name, line))
             nameLine(line);
         if (found(m_date, line)) {
-            cutTag(line);
+            keepTaggedText(line);
             setTextCell(column::Date, line);
         }
-        if (found(m_betSm, line))
+        if (found(m_shownBet, line))
             m_inBet = true;
         if (found(m_betEnd, line))
             m_inBet = false;
@@ -120,24 +130,30 @@ private:
     // The row just above the trailing empty row.
     int currentRow() const { return m_grid.rowCount() - 2; }
 
-    // Name and date lines keep the text between their opening and closing tags. The scanner
-    // relies on the feed's indentation: six spaces before a six-character opening tag ("<Name>",
-    // "<Date>"), then the text, then a seven-character closing tag.
-    static void cutTag(std::string_view& line) {
-        cut(line, 1, 12);
-        cut(line, length(line) - 6, 7);
+    // The opener keeps what follows `compno="`: the number and the attributes after it, without
+    // the tag's closing `">`. Nothing is shown of it, but the later steps search only what is left.
+    void keepCompetitionNumber(std::string_view& line) {
+        const long long numberLead = m_patterns.matchPosition();
+        cutFirst(line, numberLead - 1 + feed_layout::CompetitionNumberLead);
+        cutLast(line, feed_layout::OpenerEndWidth);
+    }
+
+    // Name and date lines keep the text between their opening and closing tags.
+    static void keepTaggedText(std::string_view& line) {
+        cutFirst(line, feed_layout::Indentation + feed_layout::OpeningTagWidth);
+        cutLast(line, feed_layout::ClosingTagWidth);
     }
 
     // Shortens the working line in place, as the date step that follows expects.
     void nameLine(std::string_view& line) {
-        cutTag(line);
+        keepTaggedText(line);
         if (!found(m_teamSeparator, line))
             return;
-        const long long p = m_patterns.matchPosition();
+        const long long separator = m_patterns.matchPosition();
         std::string_view team1 = line;
-        cut(team1, p, length(team1) - p + 3);
+        cutFrom(team1, separator);
         std::string_view team2 = line;
-        cut(team2, 1, p + 2);
+        cutFirst(team2, separator - 1 + feed_layout::TeamSeparatorWidth);
         m_grid.setRowCount(m_grid.rowCount() + 1);
         setTextCell(column::Team1, team1);
         setTextCell(column::Team2, team2);
@@ -178,7 +194,8 @@ private:
     const Tag m_matchEnd{"</Match>"};
     const Tag m_name{"<Name"};
     const Tag m_date{"<Date"};
-    const Tag m_betSm{"<Bet type=\"SM\""};
+    // The bet block whose lines give the three odds the table shows.
+    const Tag m_shownBet{"<Bet type=\"SM\""};
     const Tag m_betEnd{"</Bet>"};
     const Tag m_oddsDraw{"<line name=\"oddsdraw\">"};
     const Tag m_odds1{"<line name=\"odds1\">"};
@@ -191,6 +208,8 @@ private:
     bool m_inBet = false;
 };
 
+} // namespace
+
 void resetTable(StringGrid& grid) {
     for (int row = 1; row < grid.rowCount(); ++row)
         for (int col = 0; col < grid.colCount(); ++col)
@@ -200,8 +219,6 @@ void resetTable(StringGrid& grid) {
     for (int col = 0; col < grid.colCount(); ++col)
         grid.setCell(col, 1, {});
 }
-
-} // namespace
 
 void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     StringGrid& grid = rebuild.grid;

@@ -3,8 +3,8 @@
 #include "odds/odds_cell.h"
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
-#include "platform/pattern_engine.h"
 #include "odds/string_grid.h"
+#include "platform/pattern_engine.h"
 #include "platform/text_file.h"
 
 // What a rebuild reads and what it fills.
@@ -21,6 +21,10 @@ struct OddsTableRebuild {
 // Rebuilds the table and the last-updated caption from the odds file. An error stops it where
 // it stands: what was filled so far stays, and the file stays open until its next open.
 void rebuildOddsTable(const OddsTableRebuild& rebuild);
+
+// Empties the data rows and leaves the title row over one empty row, the trailing one that the
+// first match takes over. The title row itself is left alone.
+void resetTable(StringGrid& grid);
 
 // The titles of the table's six columns.
 inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake",

@@ -29,7 +29,7 @@ template <typename T> bool liesIn(std::string_view text, const GrowingBuffer<T>&
 
 StringGrid::StringGrid(int colCount, int rowCount, int fixedRows)
     : m_colCount{colCount}, m_rowCount{rowCount < 1 ? 1 : rowCount},
-      m_fixedRows{fixedRows}, m_row{fixedRows}, m_topRow{fixedRows} {
+      m_fixedRows{fixedRows}, m_view{fixedRows, 0, fixedRows} {
     if (colCount < 1 || fixedRows < 0 || fixedRows >= m_rowCount)
         throw std::invalid_argument("StringGrid: inconsistent shape");
 }
@@ -42,10 +42,10 @@ void StringGrid::setRowCount(int rowCount) {
     if (rowCount <= m_fixedRows)
         setFixedRows(rowCount - 1);
     m_rowCount = rowCount;
-    if (m_row >= m_rowCount)
-        m_row = m_rowCount - 1;
-    if (m_topRow >= m_rowCount)
-        m_topRow = m_rowCount - 1;
+    if (m_view.row >= m_rowCount)
+        m_view.row = m_rowCount - 1;
+    if (m_view.topRow >= m_rowCount)
+        m_view.topRow = m_rowCount - 1;
     ++m_revision;
 }
 
@@ -55,9 +55,7 @@ void StringGrid::setFixedRows(int fixedRows) {
     if (fixedRows < 0 || fixedRows >= m_rowCount)
         throw std::invalid_argument("StringGrid: fixed rows must be fewer than the rows");
     m_fixedRows = fixedRows;
-    m_row = fixedRows;
-    m_col = 0;
-    m_topRow = fixedRows;
+    m_view = {fixedRows, 0, fixedRows};
     ++m_revision;
 }
 

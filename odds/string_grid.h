@@ -16,9 +16,9 @@ public:
     int colCount() const { return m_colCount; }
     int rowCount() const { return m_rowCount; }
     int fixedRows() const { return m_fixedRows; }
-    int row() const { return m_row; }
-    int col() const { return m_col; }
-    int topRow() const { return m_topRow; }
+    int row() const { return m_view.row; }
+    int col() const { return m_view.col; }
+    int topRow() const { return m_view.topRow; }
 
     // A value below 1 is taken as 1; one not above fixedRows first lowers fixedRows to one
     // less. Rows beyond the count keep their texts. The current row stays inside the table.
@@ -46,6 +46,13 @@ private:
     // of up to seven bytes lives in the word itself.
     using Cell = std::uint64_t;
 
+    // What a view of the grid shows: the current cell and the first non-fixed row scrolled to.
+    struct ViewPosition {
+        int row;
+        int col = 0;
+        int topRow;
+    };
+
     struct SharedText {
         std::shared_ptr<const GrowingBuffer<char>> bytes;
         std::string_view text;
@@ -66,9 +73,7 @@ private:
     int m_colCount;
     int m_rowCount;
     int m_fixedRows;
-    int m_row;
-    int m_col = 0;
-    int m_topRow;
+    ViewPosition m_view;
     GrowingBuffer<Cell> m_cells; // row-major, m_colCount per row
     GrowingBuffer<char> m_arena;
     std::uint64_t m_liveBytes = 0;    // the rest of the arena is overwritten texts

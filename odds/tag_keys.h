@@ -16,8 +16,12 @@ public:
     bool mayHold(TagKeys text) const { return (m_bits & text.m_bits) == text.m_bits; }
 
 private:
-    void add(char after) { m_bits |= std::uint64_t{1} << (after & 31); }
-    void addClosing(char after) { m_bits |= std::uint64_t{1} << (32 + (after & 31)); }
+    // A byte's key is its low five bits, so that a letter's two cases share one. The low half
+    // of the word holds the keys of the bytes after '<', the high half those after "</".
+    static constexpr int KeysPerHalf = 32;
+    static int keyOf(char after) { return after & (KeysPerHalf - 1); }
+    void add(char after) { m_bits |= std::uint64_t{1} << keyOf(after); }
+    void addClosing(char after) { m_bits |= std::uint64_t{1} << (KeysPerHalf + keyOf(after)); }
 
     std::uint64_t m_bits{};
 };

@@ -49,20 +49,21 @@ FileError FileError::fromErrno(int err) {
 namespace file_error {
 
 std::string message(int code) {
-    switch (code) {
-    case FileNotFound:
-        return "File not found";
-    case InvalidFilename:
-        return "Invalid filename";
-    case TooManyOpenFiles:
-        return "Too many open files";
-    case AccessDenied:
-        return "File access denied";
-    case DiskFull:
-        return "Disk full";
-    default:
-        return "I/O error " + std::to_string(code);
-    }
+    struct Text {
+        int code;
+        const char* message;
+    };
+    static constexpr Text Texts[] = {
+        {FileNotFound, "File not found"},
+        {InvalidFilename, "Invalid filename"},
+        {TooManyOpenFiles, "Too many open files"},
+        {AccessDenied, "File access denied"},
+        {DiskFull, "Disk full"},
+    };
+    for (const Text& text : Texts)
+        if (text.code == code)
+            return text.message;
+    return "I/O error " + std::to_string(code);
 }
 
 void throwFromErrno(int err) {

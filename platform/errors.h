@@ -31,15 +31,17 @@ public:
 };
 
 namespace file_error {
-inline constexpr int FileNotFound = 2;
-inline constexpr int InvalidFilename = 3;
-inline constexpr int TooManyOpenFiles = 4;
-inline constexpr int AccessDenied = 5;
-inline constexpr int SharingViolation = 32;
-inline constexpr int DiskFull = 101;
-inline constexpr int NotOpen = 103;
-inline constexpr int NotOpenForInput = 104;
-inline constexpr int NotOpenForOutput = 105;
+// The codes keep the numbers users of the program know from its messages; the ones without a
+// text of their own read "I/O error N".
+inline constexpr int FileNotFound = 2;       // "File not found"
+inline constexpr int InvalidFilename = 3;    // "Invalid filename"
+inline constexpr int TooManyOpenFiles = 4;   // "Too many open files"
+inline constexpr int AccessDenied = 5;       // "File access denied"
+inline constexpr int SharingViolation = 32;  // "I/O error 32": a file in use by another program
+inline constexpr int DiskFull = 101;         // "Disk full"
+inline constexpr int NotOpen = 103;          // "I/O error 103"
+inline constexpr int NotOpenForInput = 104;  // "I/O error 104"
+inline constexpr int NotOpenForOutput = 105; // "I/O error 105"
 
 std::string message(int code);
 [[noreturn]] void throwFromErrno(int err);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string withSeparator(std::string dir) {
+std::string withTrailingSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
@@ -17,8 +17,8 @@ std::string withSeparator(std::string dir) {
 
 std::string userFeedDir(const char* xdgDataHome, const char* home) {
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
-        return withSeparator(xdgDataHome) + "brenlow/";
-    return withSeparator(home != nullptr ? home : "") + ".local/share/brenlow/";
+        return withTrailingSlash(xdgDataHome) + "brenlow/";
+    return withTrailingSlash(home != nullptr ? home : "") + ".local/share/brenlow/";
 }
 
 std::string userFeedDir() {

@@ -79,13 +79,67 @@ int planned(Operation operation, int folder, const char* name) {
     return state() ? planned(operation, pathIn(folder, name)) : 0;
 }
 
-// Returns -1 with errno set when the fault plan says so.
-template <typename Call> auto unlessPlanned(int error, Call&& call) -> decltype(call()) {
+// Returns `failure` with errno set to `error` when the fault plan gave one; runs the call
+// otherwise.
+template <typename Call>
+auto unlessPlanned(int error, Call&& call, decltype(call()) failure) -> decltype(call()) {
     if (error) {
         errno = error;
-        return -1;
+        return failure;
     }
     return call();
+}
+
+// The same for the calls that fail with -1.
+template <typename Call> auto unlessPlanned(int error, Call&& call) -> decltype(call()) {
+    return unlessPlanned(error, call, -1);
+}
+
+// Repeats a call that a signal interrupted.
+template <typename Call> auto retryInterrupted(Call&& call) -> decltype(call()) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// The names in the open folder, without "." and ".."; false with errno set.
+bool listOpenFolder(int folder, std::vector<std::string>& names) {
+    // The listing reads through a descriptor of its own, so the folder's stays as it was.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (listing == nullptr) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0;
+}
+
+// What the symbolic link holds, read into a buffer that doubles until the whole target fits.
+std::string readLinkIn(int folder, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name, target.data(), target.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
 }
 
 } // namespace
@@ -95,69 +149,43 @@ int open(const char* path, int flags, mode_t mode) {
 }
 
 int openAt(int folder, const char* name, int flags, mode_t mode) {
-    if (int error = planned(Operation::Open, folder, name)) {
-        errno = error;
-        return -1;
-    }
-    int fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
-    if (fd >= 0 && state())
-        state()->descriptorPaths[fd] = pathIn(folder, name);
-    return fd;
+    return unlessPlanned(planned(Operation::Open, folder, name), [&] {
+        const int fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
+        if (fd >= 0 && state())
+            state()->descriptorPaths[fd] = pathIn(folder, name);
+        return fd;
+    });
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-    if (int error = planned(Operation::Read, fd)) {
-        errno = error;
-        return -1;
-    }
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return unlessPlanned(planned(Operation::Read, fd), [&] {
+        return retryInterrupted([&] { return ::read(fd, buffer, count); });
+    });
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    if (int error = planned(Operation::Write, fd)) {
-        if (error == ShortWrite)
-            return ::write(fd, buffer, count / 2);
-        errno = error;
-        return -1;
-    }
-    ssize_t n;
-    do {
-        n = ::write(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    const int error = planned(Operation::Write, fd);
+    if (error == ShortWrite)
+        return ::write(fd, buffer, count / 2);
+    return unlessPlanned(
+        error, [&] { return retryInterrupted([&] { return ::write(fd, buffer, count); }); });
 }
 
 int close(int fd) {
-    int error = planned(Operation::Close, fd);
+    const int error = planned(Operation::Close, fd);
     if (state())
         state()->descriptorPaths.erase(fd);
     // The descriptor is released even when the failure is injected, so tests see no leak.
-    int result = ::close(fd);
-    if (error) {
-        errno = error;
-        return -1;
-    }
-    return result;
+    const int result = ::close(fd);
+    return unlessPlanned(error, [result] { return result; });
 }
 
 int fstat(int fd, struct stat* status) {
-    if (int error = planned(Operation::Stat, fd)) {
-        errno = error;
-        return -1;
-    }
-    return ::fstat(fd, status);
+    return unlessPlanned(planned(Operation::Stat, fd), [&] { return ::fstat(fd, status); });
 }
 
 int fdatasync(int fd) {
-    if (int error = planned(Operation::Sync, fd)) {
-        errno = error;
-        return -1;
-    }
-    return ::fdatasync(fd);
+    return unlessPlanned(planned(Operation::Sync, fd), [fd] { return ::fdatasync(fd); });
 }
 
 void startWriteBack(int fd, off_t offset, off_t count) {
@@ -183,85 +211,41 @@ int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
 }
 
 int flock(int fd, int operation) {
-    if (int error = planned(Operation::Lock, fd)) {
-        errno = error;
-        return -1;
-    }
-    int result;
-    do {
-        result = ::flock(fd, operation);
-    } while (result < 0 && errno == EINTR);
-    return result;
+    return unlessPlanned(planned(Operation::Lock, fd),
+                         [&] { return retryInterrupted([&] { return ::flock(fd, operation); }); });
 }
 
 int fchmod(int fd, mode_t mode) {
-    if (int error = planned(Operation::SetOwnerAndMode, fd)) {
-        errno = error;
-        return -1;
-    }
-    return ::fchmod(fd, mode);
+    return unlessPlanned(planned(Operation::SetOwnerAndMode, fd),
+                         [&] { return ::fchmod(fd, mode); });
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {
-    if (int error = planned(Operation::SetOwnerAndMode, fd)) {
-        errno = error;
-        return -1;
-    }
-    return ::fchown(fd, owner, group);
+    return unlessPlanned(planned(Operation::SetOwnerAndMode, fd),
+                         [&] { return ::fchown(fd, owner, group); });
 }
 
 std::string realPath(const char* path) {
-    if (int error = state() ? planned(Operation::ResolveLinks, std::string(path)) : 0) {
-        errno = error;
-        return {};
-    }
-    const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path, nullptr),
-                                                               &std::free};
-    return resolved ? std::string{resolved.get()} : std::string{};
+    const int error = state() ? planned(Operation::ResolveLinks, std::string(path)) : 0;
+    return unlessPlanned(
+        error,
+        [path] {
+            const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path, nullptr),
+                                                                       &std::free};
+            return resolved ? std::string{resolved.get()} : std::string{};
+        },
+        std::string{});
 }
 
 bool listFolder(int folder, std::vector<std::string>& names) {
-    if (int error = planned(Operation::Read, folder)) {
-        errno = error;
-        return false;
-    }
-    // The listing reads through a descriptor of its own, so the folder's stays as it was.
-    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (listing == nullptr) {
-        if (own >= 0)
-            ::close(own);
-        return false;
-    }
-    names.clear();
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    const int error = errno;
-    ::closedir(listing);
-    errno = error;
-    return error == 0;
+    return unlessPlanned(
+        planned(Operation::Read, folder), [&] { return listOpenFolder(folder, names); }, false);
 }
 
 std::string readLinkAt(int folder, const char* name) {
-    if (int error = planned(Operation::ResolveLinks, folder, name)) {
-        errno = error;
-        return {};
-    }
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(folder, name, target.data(), target.size());
-        if (n < 0)
-            return {};
-        if (static_cast<size_t>(n) < target.size()) {
-            target.resize(static_cast<size_t>(n));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
+    return unlessPlanned(
+        planned(Operation::ResolveLinks, folder, name), [&] { return readLinkIn(folder, name); },
+        std::string{});
 }
 
 namespace {
@@ -286,20 +270,24 @@ template <typename Read> bool readSized(std::string& out, Read&& read) {
 } // namespace
 
 bool listAttributes(int fd, std::string& names) {
-    if (int error = planned(Operation::Attributes, fd)) {
-        errno = error;
-        return false;
-    }
-    return readSized(names, [fd](char* data, size_t size) { return ::flistxattr(fd, data, size); });
+    return unlessPlanned(
+        planned(Operation::Attributes, fd),
+        [&] {
+            return readSized(
+                names, [fd](char* data, size_t size) { return ::flistxattr(fd, data, size); });
+        },
+        false);
 }
 
 bool getAttribute(int fd, const char* name, std::string& value) {
-    if (int error = planned(Operation::Attributes, fd)) {
-        errno = error;
-        return false;
-    }
-    return readSized(
-        value, [fd, name](char* data, size_t size) { return ::fgetxattr(fd, name, data, size); });
+    return unlessPlanned(
+        planned(Operation::Attributes, fd),
+        [&] {
+            return readSized(value, [fd, name](char* data, size_t size) {
+                return ::fgetxattr(fd, name, data, size);
+            });
+        },
+        false);
 }
 
 int setAttribute(int fd, const char* name, const std::string& value) {

@@ -153,7 +153,7 @@ TEST(Rebuild, MissingFileOnALaterRebuildKeepsTitlesAndCaption) {
         h.rebuild();
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.code(), 2);
+        EXPECT_EQ(e.code(), file_error::FileNotFound);
         EXPECT_EQ(errorBoxText(e.what()), "File not found.");
     }
     EXPECT_EQ(h.grid().rowCount(), 2);

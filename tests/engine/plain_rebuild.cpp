@@ -1,37 +1,18 @@
 #include "plain_rebuild.h"
 
 #include "odds/cut.h"
+#include "tests/support/line_rules.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr char CtrlZ = 26;
-
-// Lines end at LF, every CR is dropped (a CR before LF ends the line with it, a lone one
-// goes), Ctrl-Z cuts its line and at the start of a line ends the file.
-std::vector<std::string> plainLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < bytes.size() && bytes[at] != CtrlZ) {
-        std::string line;
-        bool cutOff = false;
-        for (; at < bytes.size() && bytes[at] != '\n'; ++at) {
-            cutOff = cutOff || bytes[at] == CtrlZ;
-            if (!cutOff && bytes[at] != '\r')
-                line += bytes[at];
-        }
-        ++at;
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 long long length(const std::string& s) {
     return static_cast<long long>(s.size());
 }
 
+// The line steps with their cuts written as the line rules give them, numbers and all.
 class PlainScanner {
 public:
     explicit PlainScanner(const OddsTableRebuild& rebuild) : m_rebuild{rebuild} {}
@@ -93,11 +74,11 @@ private:
         cut(line, length(line) - 6, 7);
         if (!found("\\x20+v+\\x20", line))
             return;
-        const long long p = engine().matchPosition();
+        const long long separator = engine().matchPosition();
         std::string team1 = line;
-        cut(team1, p, length(team1) - p + 3);
+        cut(team1, separator, length(team1) - separator + 3);
         std::string team2 = line;
-        cut(team2, 1, p + 2);
+        cut(team2, 1, separator + 2);
         grid().setRowCount(grid().rowCount() + 1);
         grid().setCell(1, currentRow(), team1);
         grid().setCell(5, currentRow(), team2);
@@ -117,15 +98,9 @@ private:
 
 void plainRebuild(std::string_view fileBytes, const OddsTableRebuild& rebuild) {
     StringGrid& grid = rebuild.grid;
-    for (int row = 1; row < grid.rowCount(); ++row)
-        for (int col = 0; col < grid.colCount(); ++col)
-            grid.setCell(col, row, {});
-    grid.setRowCount(2);
-    grid.setFixedRows(1);
-    for (int col = 0; col < grid.colCount(); ++col)
-        grid.setCell(col, 1, {});
+    resetTable(grid);
 
-    const std::vector<std::string> lines = plainLines(fileBytes);
+    const std::vector<std::string> lines = test_support::referenceLines(fileBytes);
     const auto lineAt = [&lines](size_t index) {
         return index < lines.size() ? lines[index] : std::string{};
     };

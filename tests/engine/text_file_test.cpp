@@ -211,7 +211,7 @@ TEST(TextFile, MissingFileIsFileNotFound) {
         file.openForReading();
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.code(), 2);
+        EXPECT_EQ(e.code(), file_error::FileNotFound);
         EXPECT_STREQ(e.what(), "File not found");
     }
     EXPECT_FALSE(file.isOpen());
@@ -228,14 +228,19 @@ struct FaultCase {
 };
 
 const FaultCase faultCases[] = {
-    {"open_denied", sys_io::Operation::Open, EACCES, false, 5, "File access denied"},
-    {"open_read_only_fs", sys_io::Operation::Open, EROFS, true, 5, "File access denied"},
-    {"open_too_many", sys_io::Operation::Open, EMFILE, false, 4, "Too many open files"},
-    {"open_name_too_long", sys_io::Operation::Open, ENAMETOOLONG, false, 3, "Invalid filename"},
-    {"open_busy", sys_io::Operation::Open, EBUSY, true, 32, "I/O error 32"},
+    {"open_denied", sys_io::Operation::Open, EACCES, false, file_error::AccessDenied,
+     "File access denied"},
+    {"open_read_only_fs", sys_io::Operation::Open, EROFS, true, file_error::AccessDenied,
+     "File access denied"},
+    {"open_too_many", sys_io::Operation::Open, EMFILE, false, file_error::TooManyOpenFiles,
+     "Too many open files"},
+    {"open_name_too_long", sys_io::Operation::Open, ENAMETOOLONG, false,
+     file_error::InvalidFilename, "Invalid filename"},
+    {"open_busy", sys_io::Operation::Open, EBUSY, true, file_error::SharingViolation,
+     "I/O error 32"},
     {"read_io_error", sys_io::Operation::Read, EIO, false, EIO, "I/O error 5"},
-    {"write_disk_full", sys_io::Operation::Write, ENOSPC, true, 101, "Disk full"},
-    {"write_quota", sys_io::Operation::Write, EDQUOT, true, 101, "Disk full"},
+    {"write_disk_full", sys_io::Operation::Write, ENOSPC, true, file_error::DiskFull, "Disk full"},
+    {"write_quota", sys_io::Operation::Write, EDQUOT, true, file_error::DiskFull, "Disk full"},
     {"write_unmapped", sys_io::Operation::Write, EFBIG, true, EFBIG, "I/O error 27"},
     {"close_io_error", sys_io::Operation::Close, EIO, true, EIO, "I/O error 5"},
 };

@@ -1,12 +1,14 @@
-// The Update's copy takes runs of lines verbatim and starts the disk writes as it goes; it must
-// write exactly what copying every line through readLine and writeLine writes.
+// The Update's copy takes runs of lines verbatim and starts the disk writes as it goes; what it
+// installs must be exactly the file's lines by the line rules, each ended with CR LF.
+#include "feed/install_feed.h"
 #include "feed_generator.h"
-#include "platform/text_file.h"
+#include "tests/support/line_rules.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 
@@ -16,34 +18,26 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string copied(const TempDir& dir, const std::string& bytes, bool verbatim) {
-    TextFile in;
-    in.setPath(dir.write("in", bytes));
-    in.openForReading();
-    TextFile out;
-    out.setPath(dir.file("out"));
-    out.openForWriting();
-    if (verbatim)
-        out.startWriteBackEarly();
-    while (!in.eof()) {
-        const std::string_view lines = verbatim ? in.readVerbatimLines() : std::string_view{};
-        if (!lines.empty())
-            out.writeVerbatimLines(lines);
-        else
-            out.writeLine(in.readLine());
+std::string installed(const std::string& bytes) {
+    TempDir dir;
+    TextFile download;
+    download.setPath(dir.write("temp", bytes));
+    download.openForReading();
+    const std::atomic<bool> never{false};
+    {
+        const LockedFolder folder{dir.path()};
+        EXPECT_TRUE(installFeed(download, folder, "odds.xml", never));
     }
-    out.close();
-    in.close();
-    return dir.read("out");
+    download.close();
+    return dir.read("odds.xml");
 }
 
 void expectSameCopy(const std::string& bytes, const std::string& what) {
-    TempDir dir;
-    const std::string runs = copied(dir, bytes, true);
-    const std::string lines = copied(dir, bytes, false);
-    const auto differ = std::mismatch(runs.begin(), runs.end(), lines.begin(), lines.end());
-    EXPECT_TRUE(runs == lines) << what << ": sizes " << runs.size() << " and " << lines.size()
-                               << ", first difference at byte " << differ.first - runs.begin();
+    const std::string copy = installed(bytes);
+    const std::string lines = test_support::referenceCopy(bytes);
+    const auto differ = std::mismatch(copy.begin(), copy.end(), lines.begin(), lines.end());
+    EXPECT_TRUE(copy == lines) << what << ": sizes " << copy.size() << " and " << lines.size()
+                               << ", first difference at byte " << differ.first - copy.begin();
 }
 
 TEST(VerbatimCopy, HostileInputs) {

@@ -32,21 +32,3 @@ std::string FuzzFile::read() const {
     std::ifstream in(m_path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-std::string referenceLines(std::string_view bytes) {
-    std::string out;
-    size_t i = 0;
-    while (i < bytes.size() && bytes[i] != 26) {
-        bool cutByCtrlZ = false;
-        for (; i < bytes.size() && bytes[i] != '\n'; ++i) {
-            if (bytes[i] == 26)
-                cutByCtrlZ = true;
-            if (!cutByCtrlZ && bytes[i] != '\r')
-                out += bytes[i];
-        }
-        if (i < bytes.size())
-            ++i;
-        out += "\r\n";
-    }
-    return out;
-}

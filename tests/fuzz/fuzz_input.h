@@ -27,6 +27,3 @@ private:
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
-
-// The line rules written the plainest way, byte by byte, to hold the fast reader against.
-std::string referenceLines(std::string_view bytes);

@@ -1,6 +1,7 @@
 // Bytes as a text file: the reader's lines must be exactly those of the plain line rules.
 #include "fuzz_input.h"
 #include "platform/text_file.h"
+#include "tests/support/line_rules.h"
 
 #include <cstdlib>
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reader.readLine().empty())
         std::abort();
     reader.close();
-    if (lines != referenceLines(bytes))
+    if (lines != test_support::referenceCopy(bytes))
         std::abort();
     return 0;
 }

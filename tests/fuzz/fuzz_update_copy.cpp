@@ -2,6 +2,7 @@
 // rules, each ended with CR LF, and no staging file may be left behind.
 #include "feed/install_feed.h"
 #include "fuzz_input.h"
+#include "tests/support/line_rules.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.dir()))
         ++files;
     // The download and odds.xml, and no staging file.
-    if (content != referenceLines(bytes) || files != 2)
+    if (content != test_support::referenceCopy(bytes) || files != 2)
         std::abort();
     return 0;
 }

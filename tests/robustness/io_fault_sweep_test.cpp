@@ -76,22 +76,38 @@ std::string persistence(const testing::TestParamInfo<bool>& info) {
     return info.param ? "from_then_on" : "once";
 }
 
-class RebuildSweep : public testing::TestWithParam<bool> {};
-
-TEST_P(RebuildSweep, ReportsTheErrorAndLeavesOddsXmlAlone) {
+// Counts the file operations that `action` makes in the feed folder of a desk that serves the
+// new feed, then fails each of them in turn on a fresh such desk: `check` sees what the failure
+// left, with the table as it stood before the action, and then the desk must be usable again.
+void sweep(long leastOperations, bool persistent, const std::function<void(OddsDesk&)>& action,
+           const std::function<void(OddsDesk&, const TableView&)>& check) {
     long operations = 0;
     {
         OddsDesk desk;
-        operations = countOperations(desk.m_dir.path(), [&] { desk.rebuild(); });
+        desk.serve(NewFeed);
+        operations = countOperations(desk.m_dir.path(), [&] { action(desk); });
     }
-    ASSERT_GT(operations, 2);
+    ASSERT_GT(operations, leastOperations);
     for (long index = 0; index < operations; ++index) {
         SCOPED_TRACE("failing operation " + std::to_string(index));
         OddsDesk desk;
-        expectFailure(desk, index, GetParam(), [&] { desk.rebuild(); });
-        EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
+        desk.serve(NewFeed);
+        const TableView before = desk.table();
+        expectFailure(desk, index, persistent, [&] { action(desk); });
+        check(desk, before);
         expectUsableAgain(desk);
     }
+}
+
+void expectOldFeedKept(OddsDesk& desk, const TableView&) {
+    EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
+}
+
+class RebuildSweep : public testing::TestWithParam<bool> {};
+
+TEST_P(RebuildSweep, ReportsTheErrorAndLeavesOddsXmlAlone) {
+    sweep(
+        2, GetParam(), [](OddsDesk& desk) { desk.rebuild(); }, expectOldFeedKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RebuildSweep, testing::Bool(), persistence);
@@ -99,30 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, RebuildSweep, testing::Bool(), persistence);
 class UpdateSweep : public testing::TestWithParam<bool> {};
 
 TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
-    long operations = 0;
-    {
-        OddsDesk desk;
-        desk.serve(NewFeed);
-        operations = countOperations(desk.m_dir.path(), [&] { desk.update(); });
-    }
-    ASSERT_GT(operations, 10);
-    for (long index = 0; index < operations; ++index) {
-        SCOPED_TRACE("failing operation " + std::to_string(index));
-        OddsDesk desk;
-        desk.serve(NewFeed);
-        const TableView before = desk.table();
-        expectFailure(desk, index, GetParam(), [&] { desk.update(); });
-        // The board rebuilds only once the Update has installed the feed and erased the
-        // download; an error before that leaves the old odds showing, even over a new odds.xml.
-        if (fileExists(desk.m_tempPath) || readFile(desk.m_oddsPath) != NewFeed) {
-            EXPECT_EQ(desk.table(), before);
-        }
-        // Only a failing erase can leave the staging file, and that needs a second fault.
-        if (!GetParam()) {
-            EXPECT_FALSE(desk.hasStagingFile());
-        }
-        expectUsableAgain(desk);
-    }
+    const bool persistent = GetParam();
+    sweep(
+        10, persistent, [](OddsDesk& desk) { desk.update(); },
+        [persistent](OddsDesk& desk, const TableView& before) {
+            // The board rebuilds only once the Update has installed the feed and erased the
+            // download; an error before that leaves the old odds showing, even over a new
+            // odds.xml.
+            if (fileExists(desk.m_tempPath) || readFile(desk.m_oddsPath) != NewFeed) {
+                EXPECT_EQ(desk.table(), before);
+            }
+            // Only a failing erase can leave the staging file, and that needs a second fault.
+            if (!persistent) {
+                EXPECT_FALSE(desk.hasStagingFile());
+            }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UpdateSweep, testing::Bool(), persistence);
@@ -130,27 +137,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdateSweep, testing::Bool(), persistence);
 class DownloadSweep : public testing::TestWithParam<bool> {};
 
 TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
-    long operations = 0;
-    {
-        OddsDesk desk;
-        desk.serve(NewFeed);
-        operations = countOperations(desk.m_dir.path(), [&] {
+    sweep(
+        4, GetParam(),
+        [](OddsDesk& desk) {
             downloadFile(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
                          NoStop);
-        });
-    }
-    ASSERT_GT(operations, 4);
-    for (long index = 0; index < operations; ++index) {
-        SCOPED_TRACE("failing operation " + std::to_string(index));
-        OddsDesk desk;
-        desk.serve(NewFeed);
-        expectFailure(desk, index, GetParam(), [&] {
-            downloadFile(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
-                         NoStop);
-        });
-        EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
-        expectUsableAgain(desk);
-    }
+        },
+        expectOldFeedKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DownloadSweep, testing::Bool(), persistence);
