@@ -1,7 +1,7 @@
 #include "app/accessible_controls.h"
 
 #include "app/click_label.h"
-#include "app/speed_button.h"
+#include "app/flat_button.h"
 
 #include <QAccessibleWidget>
 
@@ -36,9 +36,9 @@ protected:
     Control* control() const { return static_cast<Control*>(widget()); }
 };
 
-class SpeedButtonAccessible : public PressableControl<SpeedButton> {
+class FlatButtonAccessible : public PressableControl<FlatButton> {
 public:
-    explicit SpeedButtonAccessible(SpeedButton* button)
+    explicit FlatButtonAccessible(FlatButton* button)
         : PressableControl{button, QAccessible::Button} {}
 
     QAccessible::State state() const override {
@@ -51,8 +51,8 @@ public:
 };
 
 QAccessibleInterface* accessibleControl(const QString& className, QObject* object) {
-    if (className == QLatin1String{"SpeedButton"})
-        return new SpeedButtonAccessible{static_cast<SpeedButton*>(object)};
+    if (className == QLatin1String{"FlatButton"})
+        return new FlatButtonAccessible{static_cast<FlatButton*>(object)};
     if (className == QLatin1String{"ClickLabel"})
         return new PressableControl<ClickLabel>{static_cast<ClickLabel*>(object),
                                                 QAccessible::Link};

@@ -56,9 +56,3 @@ QFont groupBoxFont() {
     font.setBold(true);
     return font;
 }
-
-// The classic 13-pixel cell of this font draws its glyphs 11 pixels wide, which is what lets
-// the note fit on one line of 121 pixels inside the Account box.
-QFont bonusNoteFont() {
-    return liberationSans(11);
-}

@@ -11,6 +11,3 @@ void applyClassicLook();
 QFont windowFont();
 // The group boxes' font: the window font in bold.
 QFont groupBoxFont();
-// "Arial" at a cell height (ascent plus descent) of 13 pixels: Liberation Sans, metric-compatible,
-// at the whole pixel size whose cell comes closest to 13 pixels.
-QFont bonusNoteFont();

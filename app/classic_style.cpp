@@ -24,7 +24,7 @@ QRect groupBoxTitle(const QStyleOptionGroupBox& box) {
 
 // At rest nothing, under the pointer raised, pressed or down sunken; a button that is down
 // and not under the pointer gets the checkered face of a latched button.
-void drawSpeedButtonPanel(const QStyleOption& option, QPainter* painter) {
+void drawFlatButtonPanel(const QStyleOption& option, QPainter* painter) {
     const bool down = option.state & (QStyle::State_Sunken | QStyle::State_On);
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (option.state & QStyle::State_On && !(option.state & QStyle::State_Sunken) && !hovered) {
@@ -37,8 +37,8 @@ void drawSpeedButtonPanel(const QStyleOption& option, QPainter* painter) {
 
 // Glyph and caption centred together, 4 pixels apart, and moved one pixel down and right
 // while the button is down.
-void drawSpeedButtonLabel(const QStyle& style, const QStyleOptionToolButton& button,
-                          QPainter* painter) {
+void drawFlatButtonLabel(const QStyle& style, const QStyleOptionToolButton& button,
+                         QPainter* painter) {
     QRect area = button.rect;
     if (button.state & (QStyle::State_Sunken | QStyle::State_On))
         area.translate(1, 1);
@@ -104,7 +104,7 @@ ClassicStyle::ClassicStyle() : QProxyStyle{QStringLiteral("Fusion")} {}
 void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const {
     if (element == PE_PanelButtonTool)
-        drawSpeedButtonPanel(*option, painter);
+        drawFlatButtonPanel(*option, painter);
     else if (element == PE_Frame)
         drawFrame(*option, painter);
     else
@@ -115,7 +115,7 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
                                QPainter* painter, const QWidget* widget) const {
     const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
     if (element == CE_ToolButtonLabel && button)
-        drawSpeedButtonLabel(*this, *button, painter);
+        drawFlatButtonLabel(*this, *button, painter);
     else if (element == CE_HeaderSection)
         drawTitleCell(*this, *option, painter, widget);
     else

@@ -3,7 +3,7 @@
 #include <QProxyStyle>
 
 // Fusion with the classic desktop drawing where the window depends on it: group-box titles on
-// the frame line, flat speed buttons with 1-pixel frames and centred glyphs, small option circles,
+// the frame line, flat buttons with 1-pixel frames and centred glyphs, small option circles,
 // flat title cells. An option takes clicks across its whole area, not only on its circle and
 // caption, as the user expects from an option of this size, and reports that area as its own.
 class ClassicStyle : public QProxyStyle {

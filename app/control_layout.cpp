@@ -1,50 +1,71 @@
 #include "app/control_layout.h"
 
+#include "app/classic_look.h"
+#include "app/click_label.h"
 #include "app/crisp_icon.h"
-
+#include "app/flat_button.h"
+#include "app/odds_grid.h"
+#include "app/stamp_label.h"
 #include "odds/sports.h"
 
-#include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
-#include <stdexcept>
-#include <string_view>
+#include <QRadioButton>
 
 namespace {
 
-struct FixedPlace {
+// How a row's top and height follow the number of sports: each sport's button row adds
+// SportButtonPitch to the one the row names.
+enum class Follows { Nothing, Top, Height };
+
+struct ControlRow {
     const char* name;
     const char* parent;
+    ControlKind kind;
     int left, top, width, height;
+    Follows follows;
     const char* caption;
-    const char* glyph;
+    const char* action; // also names the glyph of a flat button
 };
+
+constexpr const char* Window = "mainWindow";
 
 constexpr const char* Footer =
     "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
     "support@brenlow.example";
 
-// Left and top are relative to the parent's client area; every value is in pixels.
+using enum ControlKind;
+using enum Follows;
+
+// The window's own controls. Tops and heights are those of a window without sports: the
+// sports box grows with its buttons, the Last Updated box stays below it, and the table, the
+// Account box and the footer keep to the bottom. Creation order decides what lies above what:
+// the updating panel covers the grid.
 // clang-format off
-constexpr FixedPlace FixedPlaces[] = {
-    // name              parent            left  top  width height caption          glyph
-    {"footerLink",       "mainWindow",        0, 266, 782,  13, Footer,           nullptr},
-    {"oddsTable",        "mainWindow",      138,   2, 505, 263, "",               nullptr},
-    {"sportsBox",        "mainWindow",        3,   8, 129, 169, "Select Sports",  nullptr},
-    {"oddsFormatBox",    "mainWindow",      651,  96, 129,  57, "Bets Type",      nullptr},
-    {"betNowBox",        "mainWindow",      651,   8, 129,  81, "Bet Now",        nullptr},
-    {"lastUpdatedBox",   "mainWindow",        3, 184, 129,  81, "Last Updated",   nullptr},
-    {"updatingPanel",    "mainWindow",      280, 104, 201,  41, "Updating....",   nullptr},
-    {"accountBox",       "mainWindow",      651, 160, 129, 105, "Account",        nullptr},
-    {"americanOption",   "oddsFormatBox",    10,  16, 113,  17, "American",       nullptr},
-    {"decimalOption",    "oddsFormatBox",    10,  32, 113,  17, "Decimals",       nullptr},
-    {"betNowButton",     "betNowBox",         7,  13, 113,  40, "BET NOW",        "betnow"},
-    {"moreBetsButton",   "betNowBox",         7,  56, 113,  21, "More Bets",      "morebets"},
-    {"lastUpdatedLabel", "lastUpdatedBox",    8,  16, 113,  33, "",               nullptr},
-    {"updateButton",     "lastUpdatedBox",    7,  51, 113,  22, "Update",         "update"},
-    {"signUpButton",     "accountBox",        8,  16, 113,  41, "SIGN-UP",        "signup"},
-    {"logonButton",      "accountBox",        8,  60, 113,  22, "Logon",          "logon"},
-    {"bonusNote",        "accountBox",        5,  84, 121,  16, "sign-up to get $20 bonus", nullptr},
+constexpr ControlRow WindowControls[] = {
+    // name              parent   kind       left  top width height follows caption        action
+    {"footerLink",       Window, Link,          0, 122, 782,  13, Top,     Footer,         "footer"},
+    {"oddsGrid",         Window, OddsGrid,    138,   2, 505, 119, Height,  "",             "dblclick"},
+    {"sportsBox",        Window, GroupBox,      3,   8, 129,  25, Height,  "Select Sports", ""},
+    {"oddsFormatBox",    Window, GroupBox,    651,  96, 129,  57, Nothing, "Bets Type",     ""},
+    {"betNowBox",        Window, GroupBox,    651,   8, 129,  81, Nothing, "Bet Now",       ""},
+    {"lastUpdatedBox",   Window, GroupBox,      3,  40, 129,  81, Top,     "Last Updated",  ""},
+    {"updatingPanel",    Window, Label,       280, 104, 201,  41, Nothing, "Updating....",  ""},
+    {"accountBox",       Window, GroupBox,    651,  16, 129, 105, Top,     "Account",       ""},
+};
+
+// The controls inside the boxes, after the sport buttons.
+constexpr ControlRow BoxedControls[] = {
+    // name              parent            kind         left top width height    caption     action
+    {"americanOption",   "oddsFormatBox",  Option,        10, 16, 113, 17, Nothing, "American", "american"},
+    {"decimalOption",    "oddsFormatBox",  Option,        10, 32, 113, 17, Nothing, "Decimals", "decimals"},
+    {"lastUpdatedLabel", "lastUpdatedBox", StampLabel,     8, 16, 113, 33, Nothing, "",         ""},
+    {"updateButton",     "lastUpdatedBox", FlatButton,     7, 51, 113, 22, Nothing, "Update",   "update"},
+    {"betNowButton",     "betNowBox",      FlatButton,     7, 13, 113, 40, Nothing, "BET NOW",  "betnow"},
+    {"moreBetsButton",   "betNowBox",      FlatButton,     7, 56, 113, 21, Nothing, "More Bets", "morebets"},
+    {"signUpButton",     "accountBox",     FlatButton,     8, 16, 113, 41, Nothing, "SIGN-UP",  "signup"},
+    {"logonButton",      "accountBox",     FlatButton,     8, 60, 113, 22, Nothing, "Logon",    "logon"},
+    {"bonusNote",        "accountBox",     Label,          5, 84, 121, 16, Nothing, "sign-up to get $20 bonus", ""},
 };
 // clang-format on
 
@@ -52,19 +73,56 @@ constexpr FixedPlace FixedPlaces[] = {
 constexpr QRect FirstSportButton{7, 18, 113, 22};
 constexpr int SportButtonPitch = 24;
 
-QString glyphResource(std::string_view glyph) {
-    return QStringLiteral(":/glyphs/%1.png").arg(QLatin1String{glyph});
+// A button's picture, named by its action word: glyphs/WORD.png, drawn from glyphs/WORD.svg.
+QString glyphResource(std::string_view word) {
+    return QStringLiteral(":/glyphs/%1.png").arg(QLatin1String{word});
 }
 
-QWidget* findControl(QWidget& window, const QString& name, const QString& parentName) {
-    QWidget* parent =
-        window.objectName() == parentName ? &window : window.findChild<QWidget*>(parentName);
-    QWidget* control =
-        parent ? parent->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly) : nullptr;
-    if (!control)
-        throw std::logic_error("no control " + name.toStdString() + " in " +
-                               parentName.toStdString());
-    return control;
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+ControlPlace placeOf(const ControlRow& row, int sportCount) {
+    QRect geometry{row.left, row.top, row.width, row.height};
+    if (row.follows == Top)
+        geometry.translate(0, sportCount * SportButtonPitch);
+    else if (row.follows == Height)
+        geometry.setHeight(row.height + sportCount * SportButtonPitch);
+    return {QLatin1String{row.name},
+            QLatin1String{row.parent},
+            row.kind,
+            geometry,
+            QString::fromUtf8(row.caption),
+            row.kind == FlatButton ? glyphResource(row.action) : QString{},
+            row.action};
+}
+
+QWidget* makeControl(ControlKind kind, QWidget* parent, const StringGrid& grid) {
+    switch (kind) {
+    case GroupBox: {
+        auto* box = new QGroupBox{parent};
+        box->setFont(groupBoxFont());
+        return box;
+    }
+    case FlatButton:
+        return new ::FlatButton{parent};
+    case SportButton: {
+        auto* button = new ::FlatButton{parent};
+        button->setCheckable(true);
+        return button;
+    }
+    case Option:
+        return new QRadioButton{parent};
+    case Label:
+        return new QLabel{parent};
+    case Link:
+        return new ClickLabel{parent};
+    case StampLabel:
+        return new ::StampLabel{parent};
+    case OddsGrid:
+        return new ::OddsGrid{parent, grid};
+    }
+    throw std::logic_error("unknown kind of control");
 }
 
 void setCaption(QWidget& control, const QString& caption) {
@@ -93,27 +151,55 @@ QString sportButtonName(const Sport& sport) {
 }
 
 std::vector<ControlPlace> controlPlaces() {
+    const int sportCount = static_cast<int>(sports().size());
     std::vector<ControlPlace> places;
-    for (const FixedPlace& place : FixedPlaces)
-        places.push_back({QLatin1String{place.name}, QLatin1String{place.parent},
-                          QRect{place.left, place.top, place.width, place.height},
-                          QString::fromUtf8(place.caption),
-                          place.glyph ? glyphResource(place.glyph) : QString{}});
+    for (const ControlRow& row : WindowControls)
+        places.push_back(placeOf(row, sportCount));
     QRect geometry = FirstSportButton;
     for (const Sport& sport : sports()) {
-        places.push_back({sportButtonName(sport), QStringLiteral("sportsBox"), geometry,
-                          QString::fromUtf8(sport.caption.data(), qsizetype(sport.caption.size())),
-                          glyphResource(sport.word)});
+        places.push_back({sportButtonName(sport), QStringLiteral("sportsBox"), SportButton,
+                          geometry, fromView(sport.caption), glyphResource(sport.word),
+                          sport.word});
         geometry.translate(0, SportButtonPitch);
     }
+    for (const ControlRow& row : BoxedControls)
+        places.push_back(placeOf(row, sportCount));
     return places;
 }
 
-void layOutControls(QWidget& window) {
+QSize windowSize() {
+    QRect reach;
+    for (const ControlPlace& place : controlPlaces())
+        if (place.parent == QLatin1String{Window})
+            reach |= place.geometry;
+    return {reach.right() + 1, reach.bottom() + 1};
+}
+
+void createControls(QWidget& window, const StringGrid& grid) {
     for (const ControlPlace& place : controlPlaces()) {
-        QWidget* control = findControl(window, place.name, place.parent);
+        QWidget* parent = place.parent == window.objectName()
+                              ? &window
+                              : findControl<QWidget>(window, place.parent);
+        QWidget* control = makeControl(place.kind, parent, grid);
+        control->setObjectName(place.name);
         control->setGeometry(place.geometry);
         setCaption(*control, place.caption);
         setGlyph(*control, place.glyph);
     }
+}
+
+QString actionControl(std::string_view action) {
+    for (const ControlPlace& place : controlPlaces())
+        if (!action.empty() && place.action == action)
+            return place.name;
+    return {};
+}
+
+std::vector<std::string_view> actionWords() {
+    std::vector<std::string_view> words;
+    for (const bool boxed : {true, false})
+        for (const ControlPlace& place : controlPlaces())
+            if (!place.action.empty() && (place.parent != QLatin1String{Window}) == boxed)
+                words.push_back(place.action);
+    return words;
 }

@@ -1,27 +1,67 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <QWidget>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
-class QWidget;
+class StringGrid;
 struct Sport;
 
-// Where a control of the main window goes and what it shows.
+// What a row of the control table makes.
+enum class ControlKind {
+    GroupBox,
+    FlatButton,
+    SportButton, // a flat button that stays down while its sport is selected
+    Option,
+    Label,
+    Link, // a label that reports clicks
+    StampLabel,
+    OddsGrid,
+};
+
+// A control of the main window: what it is, where it goes, what it shows and which word of
+// brenlow-cli works it.
 struct ControlPlace {
     QString name;   // the control's object name
     QString parent; // its parent's object name
+    ControlKind kind;
     QRect geometry; // in the parent's client area, in pixels
     QString caption;
-    QString glyph; // the resource of the button's picture; empty for none
+    QString glyph;           // the resource of the button's picture; empty for none
+    std::string_view action; // brenlow-cli's word for a click on it; empty for none
 };
 
 // The object name of a sport's button: its command-line word and "Button", as "soccerButton".
 QString sportButtonName(const Sport& sport);
 
-// Every control's place, the sport buttons included, in no particular order.
+// Every control in the order it is created: the window's own controls, then those inside the
+// boxes, a sport button for each of sports() first. The boxes in the left column and the rows
+// below them follow the number of sports.
 std::vector<ControlPlace> controlPlaces();
 
-// Gives every control of the main window its place, caption and glyph. Each control is found
-// by its object name among the children of the named parent.
-void layOutControls(QWidget& window);
+// The window's client area: as far as its controls reach.
+QSize windowSize();
+
+// Creates every control of the table inside `window` with its name, place, caption and glyph;
+// the odds grid shows `grid`.
+void createControls(QWidget& window, const StringGrid& grid);
+
+// The control with this object name among the window's children; a name the table does not
+// hold, or a control of another type, is a fault of the program.
+template <typename Control> Control* findControl(const QWidget& window, const QString& name) {
+    auto* control = window.findChild<Control*>(name);
+    if (!control)
+        throw std::logic_error("no control " + name.toStdString());
+    return control;
+}
+
+// The object name of the control that the brenlow-cli action works; empty for no action.
+QString actionControl(std::string_view action);
+
+// Every brenlow-cli action: those of the controls inside the boxes, the sports' first, and
+// then those of the window's own controls, each in the order of the table.
+std::vector<std::string_view> actionWords();

@@ -4,7 +4,6 @@
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/odds_grid.h"
-#include "app/speed_button.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
 #include "app/window_centring.h"
@@ -16,27 +15,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <utility>
-
-namespace {
-
-template <typename Control> Control* makeControl(QWidget* parent, const QString& name) {
-    auto* control = new Control{parent};
-    control->setObjectName(name);
-    return control;
-}
-
-QGroupBox* makeGroupBox(QWidget* parent, const QString& name) {
-    auto* box = makeControl<QGroupBox>(parent, name);
-    box->setFont(groupBoxFont());
-    return box;
-}
-
-} // namespace
 
 MainWindow::MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl)
     : m_output{output}, m_board{std::move(feedDir)}, m_feedUrl{std::move(feedUrl)} {
@@ -47,10 +30,10 @@ MainWindow::MainWindow(UserOutput& output, std::string feedDir, std::string feed
     changeBoard([this] { m_board.rebuild(); });
 }
 
-// The table shows the board's grid, so it must go before the board, a member, does; the other
-// controls go with the widget.
+// The odds grid shows the board's grid, so it must go before the board, a member, does; the
+// other controls go with the widget.
 MainWindow::~MainWindow() {
-    delete m_oddsTable;
+    delete m_oddsGrid;
 }
 
 void MainWindow::setUpWindow() {
@@ -60,44 +43,33 @@ void MainWindow::setUpWindow() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
-    setFixedSize(782, 279);
+    setFixedSize(windowSize());
     centreOnScreen(*this);
 }
 
-// Creation order decides what lies above what: the updating panel is created after the table
-// and covers it.
 void MainWindow::createControls() {
-    m_footerLink = makeControl<ClickLabel>(this, QStringLiteral("footerLink"));
-    m_oddsTable = new OddsGrid{this, m_board.grid()};
-    m_oddsTable->setObjectName(QStringLiteral("oddsTable"));
-    m_sportsBox = makeGroupBox(this, QStringLiteral("sportsBox"));
-    m_oddsFormatBox = makeGroupBox(this, QStringLiteral("oddsFormatBox"));
-    m_betNowBox = makeGroupBox(this, QStringLiteral("betNowBox"));
-    m_lastUpdatedBox = makeGroupBox(this, QStringLiteral("lastUpdatedBox"));
-    m_updatingPanel = makeControl<QLabel>(this, QStringLiteral("updatingPanel"));
-    m_accountBox = makeGroupBox(this, QStringLiteral("accountBox"));
+    ::createControls(*this, m_board.grid());
+    m_footerLink = findControl<ClickLabel>(*this, QStringLiteral("footerLink"));
+    m_oddsGrid = findControl<OddsGrid>(*this, QStringLiteral("oddsGrid"));
+    m_updatingPanel = findControl<QLabel>(*this, QStringLiteral("updatingPanel"));
+    m_americanOption = findControl<QRadioButton>(*this, QStringLiteral("americanOption"));
+    m_decimalOption = findControl<QRadioButton>(*this, QStringLiteral("decimalOption"));
+    m_betNowButton = findControl<QToolButton>(*this, QStringLiteral("betNowButton"));
+    m_moreBetsButton = findControl<QToolButton>(*this, QStringLiteral("moreBetsButton"));
+    m_lastUpdatedLabel = findControl<StampLabel>(*this, QStringLiteral("lastUpdatedLabel"));
+    m_updateButton = findControl<QToolButton>(*this, QStringLiteral("updateButton"));
+    m_signUpButton = findControl<QToolButton>(*this, QStringLiteral("signUpButton"));
+    m_logonButton = findControl<QToolButton>(*this, QStringLiteral("logonButton"));
+    m_bonusNote = findControl<QLabel>(*this, QStringLiteral("bonusNote"));
 
-    m_sportButtons = new QButtonGroup{m_sportsBox};
-    for (const Sport& sport : sports()) {
-        QToolButton* button = makeSpeedButton(m_sportsBox, sportButtonName(sport));
-        button->setCheckable(true);
-        m_sportButtons->addButton(button, static_cast<int>(&sport - sports().data()));
-    }
-    m_americanOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("americanOption"));
-    m_decimalOption = makeControl<QRadioButton>(m_oddsFormatBox, QStringLiteral("decimalOption"));
-    m_betNowButton = makeSpeedButton(m_betNowBox, QStringLiteral("betNowButton"));
-    m_moreBetsButton = makeSpeedButton(m_betNowBox, QStringLiteral("moreBetsButton"));
-    m_lastUpdatedLabel =
-        makeControl<StampLabel>(m_lastUpdatedBox, QStringLiteral("lastUpdatedLabel"));
-    m_updateButton = makeSpeedButton(m_lastUpdatedBox, QStringLiteral("updateButton"));
-    m_signUpButton = makeSpeedButton(m_accountBox, QStringLiteral("signUpButton"));
-    m_logonButton = makeSpeedButton(m_accountBox, QStringLiteral("logonButton"));
-    m_bonusNote = makeControl<QLabel>(m_accountBox, QStringLiteral("bonusNote"));
+    // The sport buttons' ids are the sports' places in sports().
+    m_sportButtons = new QButtonGroup{this};
+    for (const Sport& sport : sports())
+        m_sportButtons->addButton(findControl<QToolButton>(*this, sportButtonName(sport)),
+                                  static_cast<int>(&sport - sports().data()));
 }
 
 void MainWindow::setUpControls() {
-    layOutControls(*this);
-
     m_footerLink->setAlignment(Qt::AlignCenter);
     m_footerLink->setCursor(Qt::PointingHandCursor);
 
@@ -107,7 +79,8 @@ void MainWindow::setUpControls() {
     m_updatingPanel->setAutoFillBackground(true);
     m_updatingPanel->hide();
 
-    m_bonusNote->setFont(bonusNoteFont());
+    // Regular, unlike its box. The note's 13-pixel Arial cell comes out as the window font.
+    m_bonusNote->setFont(windowFont());
     m_bonusNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_bonusNote->setWordWrap(true);
     // The note sizes itself to its text: its width stays, its height follows the wrapped lines.
@@ -115,7 +88,7 @@ void MainWindow::setUpControls() {
 
     m_sportButtons->button(static_cast<int>(&initialSport() - sports().data()))->setChecked(true);
     m_americanOption->setChecked(true);
-    m_oddsTable->setFocus();
+    m_oddsGrid->setFocus();
 }
 
 void MainWindow::connectEvents() {
@@ -132,7 +105,7 @@ void MainWindow::connectEvents() {
     });
     connect(m_betNowButton, &QAbstractButton::clicked, this, &MainWindow::openBetNowPage);
     connect(m_moreBetsButton, &QAbstractButton::clicked, this, &MainWindow::openBetNowPage);
-    connect(m_oddsTable, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
+    connect(m_oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
     connect(m_updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
     connect(m_signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
     connect(m_logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
@@ -147,7 +120,7 @@ template <typename Change> void MainWindow::changeBoard(Change&& change) {
 }
 
 void MainWindow::showBoard() {
-    m_oddsTable->refresh();
+    m_oddsGrid->refresh();
     m_lastUpdatedLabel->setCaption(m_board.stampCaption());
 }
 
@@ -172,10 +145,10 @@ void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-// The table and the selected option are the only stops, in both directions.
+// The odds grid and the selected option are the only stops, in both directions.
 bool MainWindow::focusNextPrevChild(bool) {
     QWidget* option = m_americanOption->isChecked() ? m_americanOption : m_decimalOption;
-    (focusWidget() == m_oddsTable ? option : static_cast<QWidget*>(m_oddsTable))
+    (focusWidget() == m_oddsGrid ? option : static_cast<QWidget*>(m_oddsGrid))
         ->setFocus(Qt::TabFocusReason);
     return true;
 }

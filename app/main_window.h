@@ -9,7 +9,6 @@
 class ClickLabel;
 class OddsGrid;
 class QButtonGroup;
-class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QToolButton;
@@ -17,12 +16,12 @@ class StampLabel;
 class UserOutput;
 
 // The main window: it builds the controls and hands each user event to the odds board, which
-// owns the state. An error ends the event in the error box; the table and the last-updated
-// label then show what the board holds.
+// owns the state. An error ends the event in the error box; the odds grid and the last-updated
+// label then show what the board holds. The controls come from the table in control_layout.cpp.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Builds the window and fills the table from odds.xml in `feedDir`; an error of that first
+    // Builds the window and fills the odds grid from odds.xml in `feedDir`; an error of that first
     // rebuild is shown before the window.
     MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl);
     ~MainWindow() override;
@@ -64,20 +63,15 @@ private:
     bool m_closeAfterUpdate{};
 
     ClickLabel* m_footerLink{};
-    OddsGrid* m_oddsTable{};
-    QGroupBox* m_sportsBox{};
+    OddsGrid* m_oddsGrid{};
     QButtonGroup* m_sportButtons{};
-    QGroupBox* m_oddsFormatBox{};
     QRadioButton* m_americanOption{};
     QRadioButton* m_decimalOption{};
-    QGroupBox* m_betNowBox{};
     QToolButton* m_betNowButton{};
     QToolButton* m_moreBetsButton{};
-    QGroupBox* m_lastUpdatedBox{};
     StampLabel* m_lastUpdatedLabel{};
     QToolButton* m_updateButton{};
     QLabel* m_updatingPanel{};
-    QGroupBox* m_accountBox{};
     QToolButton* m_signUpButton{};
     QToolButton* m_logonButton{};
     QLabel* m_bonusNote{};

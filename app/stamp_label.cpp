@@ -1,7 +1,6 @@
 #include "app/stamp_label.h"
 
-#include "app/shown_text.h"
-#include "platform/qt/ansi_text.h"
+#include "platform/qt/shown_text.h"
 
 #include <string>
 
@@ -36,7 +35,7 @@ std::string shownLines(std::string_view caption) {
 }
 
 QString stampHtml(std::string_view caption) {
-    const QStringList lines = fromAnsi(shownLines(caption)).split(QStringLiteral("\r\n"));
+    const QStringList lines = fromUtf8OrLatin1(shownLines(caption)).split(QStringLiteral("\r\n"));
     QStringList html;
     for (const QString& line : lines)
         html += mnemonicHtml(line);

@@ -1,8 +1,7 @@
 #include "app/string_grid_model.h"
 
-#include "app/shown_text.h"
-#include "platform/qt/ansi_text.h"
 #include "odds/string_grid.h"
+#include "platform/qt/shown_text.h"
 
 StringGridModel::StringGridModel(const StringGrid& grid, QObject* parent)
     : QAbstractTableModel{parent}, m_grid{grid}, m_rows{grid.rowCount() - firstRow()},
@@ -21,16 +20,16 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
         return {};
     const std::string_view text = m_grid.cell(index.column(), index.row() + firstRow());
     if (role == Qt::DisplayRole)
-        return fromAnsi(shownPart(text));
+        return fromUtf8OrLatin1(shownPart(text));
     if (role == WholeTextRole)
-        return fromAnsi(text);
+        return fromUtf8OrLatin1(text);
     return {};
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || firstRow() == 0)
         return {};
-    return fromAnsi(m_grid.cell(section, 0));
+    return fromUtf8OrLatin1(m_grid.cell(section, 0));
 }
 
 Qt::ItemFlags StringGridModel::flags(const QModelIndex& index) const {

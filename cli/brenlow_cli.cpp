@@ -1,7 +1,7 @@
 #include "app/application.h"
+#include "app/main_window.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_driver.h"
-#include "app/main_window.h"
 #include "cli/output_format.h"
 #include "feed/feed_address.h"
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-// An empty DIR is the current folder.
-std::string withSeparator(std::string dir) {
+// DIR as the start of a file's path: with a trailing '/', or empty for the current folder.
+std::string withSeparatorUnlessEmpty(std::string dir) {
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     return dir;
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     FormattedOutput output{arguments.format, stdout, stderr};
-    MainWindow window{output, arguments.dir ? withSeparator(*arguments.dir) : feedDir(),
+    MainWindow window{output, arguments.dir ? withSeparatorUnlessEmpty(*arguments.dir) : feedDir(),
                       arguments.feedUrl.value_or(feedAddress())};
     window.show();
     for (const std::string& action : arguments.actions)

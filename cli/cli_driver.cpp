@@ -1,39 +1,17 @@
 #include "cli/cli_driver.h"
 
-#include "cli/cli_escape.h"
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/main_window.h"
 #include "app/odds_grid.h"
+#include "cli/cli_escape.h"
 #include "odds/sports.h"
 #include "odds/string_grid.h"
 
 #include <QAbstractButton>
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 namespace {
-
-struct CliAction {
-    std::string_view word;
-    const char* control; // object name
-};
-
-// What the user can do besides picking a sport, whose actions are the sports' own words.
-constexpr CliAction OtherActions[] = {
-    {"american", "americanOption"}, {"decimals", "decimalOption"},  {"update", "updateButton"},
-    {"betnow", "betNowButton"},     {"morebets", "moreBetsButton"}, {"signup", "signUpButton"},
-    {"logon", "logonButton"},       {"footer", "footerLink"},       {"dblclick", "oddsTable"},
-};
-
-// The object name of the control that an action works, or an empty name for no action.
-QString controlOf(std::string_view word) {
-    if (const Sport* sport = findSport(word))
-        return sportButtonName(*sport);
-    const auto* found = std::ranges::find(OtherActions, word, &CliAction::word);
-    return found == std::end(OtherActions) ? QString{} : QLatin1String{found->control};
-}
 
 std::string checkedCaption(const MainWindow& window, const std::vector<QString>& names) {
     for (const QString& name : names) {
@@ -59,18 +37,13 @@ void printLine(std::FILE* out, const std::string& line) {
 } // namespace
 
 bool isCliAction(std::string_view action) {
-    return !controlOf(action).isEmpty();
+    return !actionControl(action).isEmpty();
 }
 
 std::string cliActionWords(std::size_t width) {
-    std::vector<std::string_view> words;
-    for (const Sport& sport : sports())
-        words.push_back(sport.word);
-    for (const CliAction& action : OtherActions)
-        words.push_back(action.word);
     std::string text;
     std::size_t lineStart = 0;
-    for (const std::string_view word : words) {
+    for (const std::string_view word : actionWords()) {
         if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > width) {
             text += '\n';
             lineStart = text.size();
@@ -83,20 +56,20 @@ std::string cliActionWords(std::size_t width) {
 }
 
 void runCliAction(MainWindow& window, std::string_view action) {
-    QWidget* control = window.findChild<QWidget*>(controlOf(action));
+    QWidget* control = window.findChild<QWidget*>(actionControl(action));
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->click();
     else if (auto* link = qobject_cast<ClickLabel*>(control))
         emit link->clicked();
-    else if (auto* table = qobject_cast<OddsGrid*>(control))
-        emit table->leftDoubleClicked();
+    else if (auto* grid = qobject_cast<OddsGrid*>(control))
+        emit grid->leftDoubleClicked();
 }
 
 void printFinalState(const MainWindow& window, std::FILE* out) {
     const OddsBoard& board = window.board();
-    printLine(out, "selection: " + checkedCaption(window, sportButtonNames()) + ' ' +
-                       checkedCaption(window, {QStringLiteral("americanOption"),
-                                               QStringLiteral("decimalOption")}));
+    printLine(out,
+              "selection: " + checkedCaption(window, sportButtonNames()) + ' ' +
+                  checkedCaption(window, {actionControl("american"), actionControl("decimals")}));
     printLine(out, "codes: " + cliEscape(board.sport().competitionId) + ' ' +
                        cliEscape(board.sport().sportCode));
     printLine(out, "label: " + cliEscape(board.stampCaption()));

@@ -11,7 +11,7 @@ bool isCliAction(std::string_view action);
 // The words of every action, for the usage message, wrapped after `width` characters.
 std::string cliActionWords(std::size_t width);
 // Does what the user would: a click on the action's control, or a double click on the odds
-// table, through the controls' own public API, so that the window's event handling runs.
+// grid, through the controls' own public API, so that the window's event handling runs.
 void runCliAction(MainWindow& window, std::string_view action);
 // The selection, the codes, the label's caption and the table, one line each.
 void printFinalState(const MainWindow& window, std::FILE* out);

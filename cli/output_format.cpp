@@ -104,7 +104,7 @@ void FormattedOutput::printFinalState(const MainWindow& window) {
         break;
     case OutputFormat::Tsv:
         // Every row selected, then the window's own Copy text, so the two never disagree.
-        if (auto* table = window.findChild<OddsGrid*>(QStringLiteral("oddsTable"))) {
+        if (auto* table = window.findChild<OddsGrid*>(QStringLiteral("oddsGrid"))) {
             table->selectAll();
             write(m_out, table->selectedText().toUtf8());
         }

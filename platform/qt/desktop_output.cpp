@@ -1,10 +1,10 @@
 #include "platform/qt/desktop_output.h"
 
-#include "platform/qt/ansi_text.h"
 #include "platform/qt/message_box.h"
-#include "platform/qt/url_opener.h"
+#include "platform/qt/shown_text.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QStyle>
 #include <algorithm>
 
@@ -23,7 +23,7 @@ QWidget* owningWindow() {
 }
 
 void showBox(const QIcon& icon, const std::string& text) {
-    MessageBox box{icon, fromAnsi(text), owningWindow()};
+    MessageBox box{icon, fromUtf8OrLatin1(text), owningWindow()};
     box.exec();
 }
 
@@ -39,4 +39,10 @@ void DesktopOutput::showMessage(const std::string& text) {
 
 void DesktopOutput::openUrl(const std::string& url) {
     openInBrowser(url);
+}
+
+void openInBrowser(const std::string& url, const QString& opener) {
+    // The result is of no use: nothing is reported when no browser starts.
+    QProcess::startDetached(
+        opener, {QString::fromLocal8Bit(url.data(), static_cast<qsizetype>(url.size()))});
 }

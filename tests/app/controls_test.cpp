@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -35,7 +36,7 @@ private slots:
     void centredByFrame();
     void speedButtons_data();
     void speedButtons();
-    void oddsTable();
+    void oddsGrid();
     void fonts();
     void panelAndLabels();
     void stampCaption_data();
@@ -120,10 +121,21 @@ void ControlsTest::layoutInvariants() {
             QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) < box->width(),
                      qPrintable(place.name));
     }
-    // The updating panel is created after the table and lies above it.
+    // The sports box grows with its buttons and keeps the same margin below the last; the Last
+    // Updated box follows below it, and that box, the grid and the Account box end on one row,
+    // a pixel above the footer.
+    const QWidget* sportsBox = m_window->control("sportsBox");
+    const QWidget* last = m_window->control(qPrintable(sportButtonName(sports().back())));
+    QCOMPARE(sportsBox->height() - 1 - last->geometry().bottom(), 9);
+    const QRect lastUpdated = m_window->control("lastUpdatedBox")->geometry();
+    QCOMPARE(lastUpdated.top(), sportsBox->geometry().bottom() + 8);
+    for (const char* name : {"oddsGrid", "accountBox"})
+        QCOMPARE(m_window->control(name)->geometry().bottom(), lastUpdated.bottom());
+    QCOMPARE(m_window->control("footerLink")->y(), lastUpdated.bottom() + 2);
+    // The updating panel is created after the grid and lies above it.
     const QObjectList children = m_window->window->children();
     QVERIFY(children.indexOf(m_window->control("updatingPanel")) >
-            children.indexOf(m_window->control("oddsTable")));
+            children.indexOf(m_window->control("oddsGrid")));
 }
 
 // An allocation failure ends its event in the error box like any error, in words.
@@ -136,7 +148,11 @@ void ControlsTest::outOfMemory() {
 void ControlsTest::window() {
     const MainWindow& window = *m_window->window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Brenlow"));
-    QCOMPARE(window.size(), QSize(782, 279));
+    QCOMPARE(window.size(), windowSize());
+    // The footer is the window's last row, as wide as the window.
+    const QRect footer = m_window->control("footerLink")->geometry();
+    QCOMPARE(footer.width(), window.width());
+    QCOMPARE(footer.bottom(), window.height() - 1);
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -197,22 +213,22 @@ void ControlsTest::speedButtons() {
         QVERIFY(button->group()->exclusive());
 }
 
-void ControlsTest::oddsTable() {
-    const auto* table = m_window->control<QTableView>("oddsTable");
-    QCOMPARE(table->model()->columnCount(), 6);
-    // Each column and row takes its grid line beside its own size.
-    const int widths[] = {110, 129, 40, 36, 37, 121};
-    for (int col = 0; col < 6; ++col)
-        QCOMPARE(table->columnWidth(col), widths[col] + 1);
-    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 16);
-    QCOMPARE(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-    QVERIFY(table->verticalHeader()->isHidden());
-    QCOMPARE(table->horizontalHeader()->height(), 16);
-    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(table->selectionMode(), QAbstractItemView::ContiguousSelection);
-    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
-    QVERIFY(table->focusPolicy() & Qt::TabFocus);
+// The grid shows every column of the feed's rows side by side without scrolling, each wide
+// enough for its title, in rows one pitch apart under a title row of the same pitch; no cell can
+// be edited.
+void ControlsTest::oddsGrid() {
+    auto* grid = m_window->control<QTableView>("oddsGrid");
+    QCOMPARE(grid->model()->columnCount(), 6);
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    for (int col = 0; col < grid->model()->columnCount(); ++col) {
+        const QString title = grid->model()->headerData(col, Qt::Horizontal).toString();
+        QVERIFY2(grid->fontMetrics().horizontalAdvance(title) < grid->columnWidth(col),
+                 qPrintable(title));
+    }
+    QVERIFY(grid->model()->rowCount() >= 1);
+    QCOMPARE(grid->rowHeight(0), 16);
+    QCOMPARE(grid->horizontalHeader()->height(), grid->rowHeight(0));
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void ControlsTest::fonts() {

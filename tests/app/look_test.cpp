@@ -90,7 +90,7 @@ void LookTest::speedButtonFrame() {
     }
 }
 
-// A speed button under the pointer is raised until a box blocks the window, stays flat while the
+// A flat button under the pointer is raised until a box blocks the window, stays flat while the
 // box is up, and stays flat once the box closes with the pointer gone.
 void LookTest::noHoverWhileBlocked() {
     TestWindow window;

@@ -95,7 +95,7 @@ void SelectionTest::startWithOdds() {
     QCOMPARE(rows(*window.window), SoccerAmerican);
     QCOMPARE(std::string{window.window->board().stampCaption()},
              std::string{"12-12-2026\r\n21:30:05 GMT"});
-    const auto* table = window.control<QTableView>("oddsTable");
+    const auto* table = window.control<QTableView>("oddsGrid");
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Team 1"));
     QCOMPARE(table->model()->index(1, 5).data().toString(), QStringLiteral("Whites"));
@@ -200,7 +200,7 @@ void SelectionTest::arrowKeysSelectAndTabStopsAtSelected() {
     QApplication::setActiveWindow(window.window.get());
     auto* american = window.control<QRadioButton>("americanOption");
     auto* decimals = window.control<QRadioButton>("decimalOption");
-    auto* table = window.control("oddsTable");
+    auto* table = window.control("oddsGrid");
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), american);
@@ -240,7 +240,7 @@ void SelectionTest::errorLeavesNewChoice() {
 
 void SelectionTest::columnWidthsSurviveRebuilds() {
     TestWindow window;
-    auto* table = window.control<QTableView>("oddsTable");
+    auto* table = window.control<QTableView>("oddsGrid");
     table->horizontalHeader()->resizeSection(1, 77);
     click(window.control("golfButton"));
     click(window.control("soccerButton"));
@@ -250,7 +250,7 @@ void SelectionTest::columnWidthsSurviveRebuilds() {
 
 void SelectionTest::viewToldOncePerRebuild() {
     TestWindow window;
-    auto* model = window.control<QTableView>("oddsTable")->model();
+    auto* model = window.control<QTableView>("oddsGrid")->model();
     const QSignalSpy changed{model, &QAbstractItemModel::dataChanged};
     const QSignalSpy reset{model, &QAbstractItemModel::modelReset};
     click(window.control("soccerButton"));

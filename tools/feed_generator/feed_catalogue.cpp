@@ -55,28 +55,31 @@ struct OfferedSport {
     std::span<const Names> teams;
 };
 
-constexpr std::array<OfferedSport, 6> offeredSports{{
+constexpr OfferedSport offeredSports[] = {
     {"soccer", true, soccerLeagues, soccerTeams},
     {"football", false, footballLeagues, footballTeams},
     {"basketball", false, basketballLeagues, basketballTeams},
     {"baseball", false, baseballLeagues, baseballTeams},
     {"tennis", false, tennisLeagues, tennisPlayers},
     {"golf", true, golfLeagues, golfers},
-}};
+};
 
 // A competition in the feed that no button selects.
-constexpr Sport hockey{"NHL", "HK", true, hockeyLeagues, hockeyTeams};
+constexpr FeedSport hockey{"NHL", "HK", true, hockeyLeagues, hockeyTeams};
 
 // The codes come from the program's own table of sports, so the feeds follow it.
-std::vector<Sport> catalogue() {
-    std::vector<Sport> all;
+std::vector<FeedSport> catalogue() {
+    std::vector<FeedSport> all;
     for (const OfferedSport& offered : offeredSports) {
-        const ::Sport* sport = findSport(offered.word);
+        const Sport* sport = findSport(offered.word);
         if (!sport)
             throw std::logic_error("no sport " + std::string(offered.word));
         all.push_back({sport->competitionId, sport->sportCode, offered.hasDraw, offered.leagues,
                        offered.teams});
     }
+    // Every sport the program offers has a row above, so every button finds matches.
+    if (all.size() != ::sports().size())
+        throw std::logic_error("a sport without teams in the feed generator");
     all.push_back(hockey);
     return all;
 }
@@ -87,8 +90,8 @@ constexpr std::array<int, 14> awkward{-8,   -16,   -80, -2000, -105, 105, -1,
 
 } // namespace
 
-std::span<const Sport> sports() {
-    static const std::vector<Sport> all = catalogue();
+std::span<const FeedSport> feedSports() {
+    static const std::vector<FeedSport> all = catalogue();
     return all;
 }
 

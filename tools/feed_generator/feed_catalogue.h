@@ -6,7 +6,7 @@
 namespace feedgen {
 
 // One sport as the feed names it, with the teams and leagues its matches draw from.
-struct Sport {
+struct FeedSport {
     std::string_view id;
     std::string_view sportCode;
     bool hasDraw;
@@ -15,7 +15,7 @@ struct Sport {
 };
 
 // Every sport the program offers, Soccer first, then one it does not.
-std::span<const Sport> sports();
+std::span<const FeedSport> feedSports();
 
 // American odds whose decimal form needs rounding, ties included, or is an edge.
 std::span<const int> awkwardOdds();

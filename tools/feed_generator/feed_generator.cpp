@@ -8,7 +8,7 @@
 
 namespace {
 
-using feedgen::Sport;
+using feedgen::FeedSport;
 
 // Writes CR LF lines and counts the bytes. Draws numbers as `engine() % n`, not through the
 // standard distributions, whose results differ between libraries, so a seed means one feed.
@@ -27,7 +27,7 @@ public:
         return items[pick(static_cast<std::uint32_t>(items.size()))];
     }
 
-    void competition(const Sport& sport, std::uint32_t matches) {
+    void competition(const FeedSport& sport, std::uint32_t matches) {
         m_line.str({});
         m_line << "  <Competition id=\"" << sport.id << "\" sprtyp=\"" << sport.sportCode
                << "\" compno=\"" << 1000 + pick(9000) << "\" name=\"" << pickFrom(sport.leagues)
@@ -44,7 +44,7 @@ public:
     const FeedSummary& summary() const { return m_summary; }
 
 private:
-    void match(const Sport& sport) {
+    void match(const FeedSport& sport) {
         ++m_matchId;
         line("    <Match id=\"" + std::to_string(m_matchId) + "\">");
         const std::uint32_t home = pick(static_cast<std::uint32_t>(sport.teams.size()));
@@ -109,9 +109,9 @@ FeedSummary writeFeed(std::ostream& out, const FeedOptions& options) {
     writer.line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     writer.line("<!--" + options.stamp + "-->");
     writer.line("<OddsFeed>");
-    const auto sports = feedgen::sports();
-    // Every competition of one round holds the same number of matches, so each sport, Soccer
-    // included, has about a seventh of them.
+    const auto sports = feedgen::feedSports();
+    // Every competition of one round holds the same number of matches, so each sport of the
+    // catalogue, Soccer included, has an equal share of them.
     std::uint32_t perCompetition = 0;
     for (size_t index = 0;; ++index) {
         const size_t position = index % sports.size();

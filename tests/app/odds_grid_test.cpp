@@ -14,7 +14,7 @@
 
 // The odds table as the user handles it: the title row's look, scrolling, the mouse buttons
 // and copying.
-class TableTest : public QObject {
+class OddsGridTest : public QObject {
     Q_OBJECT
 private slots:
     void titleRowFlat();
@@ -52,7 +52,7 @@ std::string manyMatches() {
 
 QTableView* shownTable(TestWindow& window) {
     window.window->show();
-    auto* table = window.control<QTableView>("oddsTable");
+    auto* table = window.control<QTableView>("oddsGrid");
     table->setFocus();
     return table;
 }
@@ -80,7 +80,7 @@ QList<int> runWidths(const QImage& image, QPoint from, QPoint step, const QColor
 } // namespace
 
 // Fixed cells are flat in the button face, raised by a light top and left edge.
-void TableTest::titleRowFlat() {
+void OddsGridTest::titleRowFlat() {
     TestWindow window;
     const QHeaderView* titles = shownTable(window)->horizontalHeader();
     const QImage image = titles->viewport()->grab().toImage();
@@ -92,7 +92,7 @@ void TableTest::titleRowFlat() {
     QCOMPARE(image.pixelColor(0, titles->height() / 2), palette.color(QPalette::Light));
 }
 
-void TableTest::gridLinesEven_data() {
+void OddsGridTest::gridLinesEven_data() {
     QTest::addColumn<double>("scale");
     for (const double scale : {1.0, 1.25, 1.5, 2.0})
         QTest::newRow(qPrintable(QString::number(scale))) << scale;
@@ -100,7 +100,7 @@ void TableTest::gridLinesEven_data() {
 
 // At a scale whose pixels do not divide the rows evenly, every grid line, across and down, in the
 // title row and among the cells, is as many device pixels wide as every other.
-void TableTest::gridLinesEven() {
+void OddsGridTest::gridLinesEven() {
     QFETCH(double, scale);
     TestWindow window;
     QTableView* table = shownTable(window);
@@ -137,7 +137,7 @@ void TableTest::gridLinesEven() {
 
 // At scale 1 each column's line lies just past its width (110, 129, 40, 36, 37, 121) and each
 // row's just past its 15 pixels, the title row's included, so 15 whole rows fit below the titles.
-void TableTest::gridLinesOutsideCells() {
+void OddsGridTest::gridLinesOutsideCells() {
     const std::string odds = manyMatches();
     TestWindow window{odds.c_str()};
     QTableView* table = shownTable(window);
@@ -172,7 +172,7 @@ void TableTest::gridLinesOutsideCells() {
 }
 
 // The grid line at the bottom of a row belongs to that row.
-void TableTest::clickOnGridLineHitsItsRow() {
+void OddsGridTest::clickOnGridLineHitsItsRow() {
     const std::string odds = manyMatches();
     TestWindow window{odds.c_str()};
     QTableView* table = shownTable(window);
@@ -182,14 +182,14 @@ void TableTest::clickOnGridLineHitsItsRow() {
     }
 }
 
-void TableTest::frameDrawn_data() {
+void OddsGridTest::frameDrawn_data() {
     QTest::addColumn<double>("scale");
     for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
         QTest::newRow(qPrintable(QString::number(scale))) << scale;
 }
 
 // The table's frame shows on all four sides at every scale, in the colour it has at scale 1.
-void TableTest::frameDrawn() {
+void OddsGridTest::frameDrawn() {
     QFETCH(double, scale);
     TestWindow window;
     QTableView* table = shownTable(window);
@@ -224,7 +224,7 @@ void TableTest::frameDrawn() {
 
 // With the focus in the table, the current row's top pixel row alternates pixel by pixel; with
 // the focus elsewhere, it is one colour.
-void TableTest::focusRectangleOnCurrentRow() {
+void OddsGridTest::focusRectangleOnCurrentRow() {
     TestWindow window;
     QTableView* table = shownTable(window);
     QVERIFY(QTest::qWaitForWindowActive(window.window.get()));
@@ -245,14 +245,14 @@ void TableTest::focusRectangleOnCurrentRow() {
     QCOMPARE(changesAlongTop(), 0);
 }
 
-void TableTest::scrollsByWholeRows_data() {
+void OddsGridTest::scrollsByWholeRows_data() {
     QTest::addColumn<bool>("wheel");
     QTest::newRow("ctrl_end") << false;
     QTest::newRow("wheel_down") << true;
 }
 
 // The top row is always whole, and Ctrl+End still brings the last row into view.
-void TableTest::scrollsByWholeRows() {
+void OddsGridTest::scrollsByWholeRows() {
     QFETCH(bool, wheel);
     const std::string odds = manyMatches();
     TestWindow window{odds.c_str()};
@@ -274,13 +274,13 @@ void TableTest::scrollsByWholeRows() {
         QVERIFY(table->visualRect(table->model()->index(last, 0)).bottom() < cells->height());
 }
 
-void TableTest::otherButtonsDoNotSelect_data() {
+void OddsGridTest::otherButtonsDoNotSelect_data() {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::newRow("right") << Qt::RightButton;
     QTest::newRow("middle") << Qt::MiddleButton;
 }
 
-void TableTest::otherButtonsDoNotSelect() {
+void OddsGridTest::otherButtonsDoNotSelect() {
     QFETCH(Qt::MouseButton, button);
     TestWindow window;
     QTableView* table = shownTable(window);
@@ -296,7 +296,7 @@ void TableTest::otherButtonsDoNotSelect() {
     QCOMPARE(selectedRow(*table), 1);
 }
 
-void TableTest::copy_data() {
+void OddsGridTest::copy_data() {
     QTest::addColumn<bool>("byMenu");
     QTest::addColumn<int>("lastRow");
     QTest::addColumn<QString>("text");
@@ -308,7 +308,7 @@ void TableTest::copy_data() {
     QTest::newRow("two_rows_by_menu") << true << 1 << titles + first + second;
 }
 
-void TableTest::copy() {
+void OddsGridTest::copy() {
     QFETCH(bool, byMenu);
     QFETCH(int, lastRow);
     QFETCH(QString, text);
@@ -340,7 +340,7 @@ void TableTest::copy() {
     QVERIFY(window.output.shown.empty());
 }
 
-void TableTest::menuFromKeyboard_data() {
+void OddsGridTest::menuFromKeyboard_data() {
     QTest::addColumn<bool>("menuKey");
     QTest::newRow("menu_key") << true;
     QTest::newRow("shift_f10") << false;
@@ -348,7 +348,7 @@ void TableTest::menuFromKeyboard_data() {
 
 // The desktop turns the Menu key into a keyboard context-menu event for the focus; Shift+F10 comes
 // as a key. Either opens the menu at the current row.
-void TableTest::menuFromKeyboard() {
+void OddsGridTest::menuFromKeyboard() {
     QFETCH(bool, menuKey);
     TestWindow window;
     QTableView* table = shownTable(window);
@@ -377,7 +377,7 @@ void TableTest::menuFromKeyboard() {
 
 // A team name far longer than its column is shown as far as a column could show it, cut before a
 // character and not inside it, and copied whole.
-void TableTest::hugeTeamName() {
+void OddsGridTest::hugeTeamName() {
     const std::string team = std::string(4095, 'a') + "\xc3\xa9" + std::string(100'000, 'b');
     const std::string odds = "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n"
                              "<Competition id=\"SOC\" sprtyp=\"FB\">\n<Match>\n      <Name>" +
@@ -395,5 +395,5 @@ void TableTest::hugeTeamName() {
              "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n\t" + whole + "\t\t\t\tBlues\n");
 }
 
-QTEST_MAIN(TableTest)
-#include "table_test.moc"
+QTEST_MAIN(OddsGridTest)
+#include "odds_grid_test.moc"

@@ -1,7 +1,7 @@
 #include "app_test_support.h"
 
-#include "platform/qt/url_opener.h"
 #include "odds/string_grid.h"
+#include "platform/qt/desktop_output.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 // BET NOW, More Bets, SIGN-UP, Logon, the footer and a double click on the table.
-class LinksTest : public QObject {
+class LinkButtonsTest : public QObject {
     Q_OBJECT
 private slots:
     void addresses_data();
@@ -41,7 +41,7 @@ void doubleClick(QWidget* target, QPoint at, Qt::MouseButton button = Qt::LeftBu
 
 } // namespace
 
-void LinksTest::addresses_data() {
+void LinkButtonsTest::addresses_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("basketball");
     QTest::addColumn<QString>("shown");
@@ -66,7 +66,7 @@ void LinksTest::addresses_data() {
                                 << QString::fromStdString(row.shown);
 }
 
-void LinksTest::addresses() {
+void LinkButtonsTest::addresses() {
     QFETCH(QString, control);
     QFETCH(bool, basketball);
     QFETCH(QString, shown);
@@ -82,7 +82,7 @@ void LinksTest::addresses() {
         QCOMPARE(questionMarks, 2);
 }
 
-void LinksTest::doubleClickOnTable_data() {
+void LinkButtonsTest::doubleClickOnTable_data() {
     QTest::addColumn<QString>("area");
     QTest::addColumn<bool>("withMatches");
     QTest::addColumn<int>("opened");
@@ -94,13 +94,13 @@ void LinksTest::doubleClickOnTable_data() {
     QTest::newRow("scroll bar") << "scroll bar" << true << 0;
 }
 
-void LinksTest::doubleClickOnTable() {
+void LinkButtonsTest::doubleClickOnTable() {
     QFETCH(QString, area);
     QFETCH(bool, withMatches);
     QFETCH(int, opened);
     TestWindow window{withMatches ? OddsFixture : "<?xml?>\n<!-- -->\n"};
     window.window->show();
-    auto* table = window.control<QTableView>("oddsTable");
+    auto* table = window.control<QTableView>("oddsGrid");
     QWidget* cells = table->viewport();
     if (area == "title")
         doubleClick(table->horizontalHeader()->viewport(), {20, 7});
@@ -127,7 +127,7 @@ public:
     }
 };
 
-void LinksTest::failingLauncherChangesNothing() {
+void LinkButtonsTest::failingLauncherChangesNothing() {
     TestWindow files;
     FailingLauncher output;
     MainWindow window{output, files.feedDir(), "http://127.0.0.1:9/unused"};
@@ -135,7 +135,7 @@ void LinksTest::failingLauncherChangesNothing() {
     for (const char* name :
          {"betNowButton", "moreBetsButton", "signUpButton", "logonButton", "footerLink"})
         click(window.findChild<QWidget*>(QString::fromLatin1(name)));
-    doubleClick(window.findChild<QTableView*>(QStringLiteral("oddsTable"))->viewport(), {20, 7});
+    doubleClick(window.findChild<QTableView*>(QStringLiteral("oddsGrid"))->viewport(), {20, 7});
     QVERIFY(output.shown.empty());
     QCOMPARE(window.board().grid().revision(), revision);
     QCOMPARE(window.board().sport().sportCode, "FB");
@@ -143,7 +143,7 @@ void LinksTest::failingLauncherChangesNothing() {
 }
 
 // The opener is started directly, with the address as its one argument: no shell sees it.
-void LinksTest::launcherGetsTheExactAddress() {
+void LinkButtonsTest::launcherGetsTheExactAddress() {
     const QTemporaryDir dir;
     const QString opener = dir.filePath(QStringLiteral("opener"));
     QFile script{opener};
@@ -162,5 +162,5 @@ void LinksTest::launcherGetsTheExactAddress() {
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
 }
 
-QTEST_MAIN(LinksTest)
-#include "links_test.moc"
+QTEST_MAIN(LinkButtonsTest)
+#include "link_buttons_test.moc"

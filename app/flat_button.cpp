@@ -1,17 +1,16 @@
-#include "app/speed_button.h"
+#include "app/flat_button.h"
 
 #include <QEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
-SpeedButton::SpeedButton(QWidget* parent, const QString& name) : QToolButton{parent} {
-    setObjectName(name);
+FlatButton::FlatButton(QWidget* parent) : QToolButton{parent} {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
-bool SpeedButton::event(QEvent* event) {
+bool FlatButton::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Enter:
         m_hovered = true;
@@ -27,15 +26,11 @@ bool SpeedButton::event(QEvent* event) {
     return QToolButton::event(event);
 }
 
-void SpeedButton::paintEvent(QPaintEvent*) {
+void FlatButton::paintEvent(QPaintEvent*) {
     QStylePainter painter{this};
     QStyleOptionToolButton option;
     initStyleOption(&option);
     if (!m_hovered)
         option.state &= ~QStyle::State_MouseOver;
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-}
-
-QToolButton* makeSpeedButton(QWidget* parent, const QString& name) {
-    return new SpeedButton{parent, name};
 }

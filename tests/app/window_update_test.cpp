@@ -23,7 +23,7 @@
 
 // Update end to end: brenlow-cli against a loopback feed server, and the "Updating...." panel
 // in the window.
-class UpdateTest : public QObject {
+class WindowUpdateTest : public QObject {
     Q_OBJECT
 private slots:
     void cliUpdate_data();
@@ -107,7 +107,7 @@ private:
 
 } // namespace
 
-void UpdateTest::cliUpdate_data() {
+void WindowUpdateTest::cliUpdate_data() {
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -133,7 +133,7 @@ void UpdateTest::cliUpdate_data() {
         << false << 0 << QByteArray() << notFound + OldState << old << 1;
 }
 
-void UpdateTest::cliUpdate() {
+void WindowUpdateTest::cliUpdate() {
     QFETCH(bool, reachable);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
@@ -161,7 +161,7 @@ void UpdateTest::cliUpdate() {
 
 // The server notes the download among the panel's events: the GUI thread is blocked in the
 // download while it answers, so the order is fixed.
-void UpdateTest::panelShownWhileDownloading() {
+void WindowUpdateTest::panelShownWhileDownloading() {
     std::mutex mutex;
     std::vector<std::string> events;
     const auto record = [&](std::string event) {
@@ -231,7 +231,7 @@ private:
 
 // While the server holds the answer back, the window repaints the panel, and a click on Golf
 // waits: it runs once the Update has rebuilt the table.
-void UpdateTest::inputWaitsForDownload() {
+void WindowUpdateTest::inputWaitsForDownload() {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> events;
@@ -280,7 +280,7 @@ void UpdateTest::inputWaitsForDownload() {
 
 // A close that waits among the events before the download ends the Update there: nothing is
 // requested, the window is closed and still answers.
-void UpdateTest::closeBeforeDownload() {
+void WindowUpdateTest::closeBeforeDownload() {
     LoopbackHttpServer server;
     server.handle(FeedPath, test_support::answer(200, newFeed().toStdString()));
     TestWindow window{OddsFixture, server.url(FeedPath)};
@@ -319,7 +319,7 @@ QStringList filesIn(const QTemporaryDir& dir) {
 
 // The window manager's close during a download that the server holds: the transfer ends, the
 // window closes within a second, with no box and nothing left but the old odds.xml.
-void UpdateTest::closeDuringDownload() {
+void WindowUpdateTest::closeDuringDownload() {
     LoopbackHttpServer server;
     std::promise<void> requested;
     holdTheAnswer(server, requested);
@@ -347,7 +347,7 @@ void UpdateTest::closeDuringDownload() {
     QCOMPARE(filesIn(window.dir), QStringList{QStringLiteral("odds.xml")});
 }
 
-void UpdateTest::terminationSignalDuringDownload_data() {
+void WindowUpdateTest::terminationSignalDuringDownload_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("terminate") << SIGTERM;
     QTest::newRow("interrupt") << SIGINT;
@@ -356,7 +356,7 @@ void UpdateTest::terminationSignalDuringDownload_data() {
 
 // A logout's signal during a held download: brenlow-cli cleans up and then ends as the signal
 // would have ended it.
-void UpdateTest::terminationSignalDuringDownload() {
+void WindowUpdateTest::terminationSignalDuringDownload() {
     QFETCH(int, signalNumber);
     LoopbackHttpServer server;
     std::promise<void> requested;
@@ -387,5 +387,5 @@ void UpdateTest::terminationSignalDuringDownload() {
     QCOMPARE(filesIn(dir), QStringList{QStringLiteral("odds.xml")});
 }
 
-QTEST_MAIN(UpdateTest)
-#include "update_test.moc"
+QTEST_MAIN(WindowUpdateTest)
+#include "window_update_test.moc"
