@@ -1,18 +1,16 @@
 #include "odds/sports.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace {
 
-constexpr std::array<Sport, 6> AllSports{{
-    {"Football", "football", "CFL", "AF"},
-    {"Soccer", "soccer", "SOC", "FB"},
-    {"Basketball", "basketball", "WNBA", "BK"},
-    {"Baseball", "baseball", "MLB", "BB"},
-    {"Tennis", "tennis", "TN", "TN"},
-    {"Golf", "golf", "GF", "GF"},
-}};
+// A row here is all a new sport needs in the engine; the window and the driver follow it.
+constexpr Sport AllSports[] = {
+    {"Football", "football", "CFL", "AF"},      {"Soccer", "soccer", "SOC", "FB"},
+    {"Basketball", "basketball", "WNBA", "BK"}, {"Baseball", "baseball", "MLB", "BB"},
+    {"Tennis", "tennis", "TN", "TN"},           {"Golf", "golf", "GF", "GF"},
+};
 
 } // namespace
 
@@ -26,5 +24,5 @@ const Sport& initialSport() {
 
 const Sport* findSport(std::string_view word) {
     const auto found = std::ranges::find(AllSports, word, &Sport::word);
-    return found == AllSports.end() ? nullptr : &*found;
+    return found == std::end(AllSports) ? nullptr : found;
 }

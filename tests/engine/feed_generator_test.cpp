@@ -1,3 +1,4 @@
+#include "feed_catalogue.h"
 #include "feed_generator.h"
 #include "rebuild_harness.h"
 
@@ -51,7 +52,9 @@ TEST(FeedGenerator, SizeLineEndsAndSoccerShareFollowTheOptions) {
     EXPECT_EQ(summary.bytes, feed.size());
     EXPECT_GE(summary.bytes, 1'000'000u);
     EXPECT_LT(summary.bytes, 1'020'000u);
-    EXPECT_NEAR(static_cast<double>(summary.soccerMatches) / summary.matches, 1.0 / 7, 0.01);
+    // Every sport of the feed, the program's and one more, has its share of the matches.
+    EXPECT_NEAR(static_cast<double>(summary.soccerMatches) / summary.matches,
+                1.0 / static_cast<double>(feedgen::feedSports().size()), 0.01);
     EXPECT_GT(occurrences(feed, "<line name="), 3 * summary.matches);
     EXPECT_EQ(occurrences(feed, "\n"), occurrences(feed, "\r\n"));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,12 +36,31 @@ TEST_P(SportsTable, NamesItsCompetitionAsTheFeedDoes) {
 INSTANTIATE_TEST_SUITE_P(Known, SportsTable, testing::ValuesIn(knownSports),
                          [](const auto& info) { return std::string(info.param.word); });
 
-TEST(SportsTable, ButtonsRunFromFootballToGolfAndStartAtSoccer) {
-    ASSERT_EQ(sports().size(), std::size(knownSports));
-    for (size_t index = 0; index < sports().size(); ++index)
-        EXPECT_EQ(sports()[index].word, knownSports[index].word);
+// A sport added later may go anywhere; the known ones keep their order, Football first.
+TEST(SportsTable, KnownSportsKeepTheirOrderAndSoccerComesFirstOnScreen) {
+    size_t next = 0;
+    for (const Sport& sport : sports()) {
+        if (next < std::size(knownSports) && sport.word == knownSports[next].word)
+            ++next;
+    }
+    EXPECT_EQ(next, std::size(knownSports));
+    EXPECT_EQ(sports().front().word, "football");
     EXPECT_EQ(initialSport().word, "soccer");
     EXPECT_EQ(findSport("cricket"), nullptr);
+}
+
+// Each word picks one sport on the command line, each caption names one button, and each
+// competition is one of the feed's.
+TEST(SportsTable, WordsCaptionsAndCompetitionsAreUniqueAndFilled) {
+    std::set<std::string_view> words, captions, competitions;
+    for (const Sport& sport : sports()) {
+        EXPECT_FALSE(sport.word.empty() || sport.caption.empty() || sport.competitionId.empty() ||
+                     sport.sportCode.empty());
+        EXPECT_TRUE(words.insert(sport.word).second) << sport.word;
+        EXPECT_TRUE(captions.insert(sport.caption).second) << sport.caption;
+        EXPECT_TRUE(competitions.insert(sport.competitionId).second) << sport.competitionId;
+        EXPECT_EQ(findSport(sport.word), &sport);
+    }
 }
 
 } // namespace
