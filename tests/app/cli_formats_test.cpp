@@ -59,15 +59,15 @@ QByteArray eventLines(const QByteArray& err) {
     return lines;
 }
 
-// Runs bash with the completion loaded and the command line `words`, the last word being the one
-// completed; prints COMPREPLY one word a line.
+// Runs bash with the completion loaded and the command line `words` after the built program's
+// path, the last word being the one completed; prints COMPREPLY one word a line.
 QStringList completions(const QStringList& words) {
     QProcess bash;
     bash.start(QStringLiteral("bash"),
                QStringList{"-c",
                            "source \"$0\" && COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && "
                            "_brenlow_cli && printf '%s\\n' \"${COMPREPLY[@]}\"",
-                           QStringLiteral(BRENLOW_CLI_COMPLETION), "brenlow-cli"} +
+                           QStringLiteral(BRENLOW_CLI_COMPLETION), QStringLiteral(BRENLOW_CLI)} +
                    words);
     bash.waitForFinished(30000);
     QStringList reply = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n');

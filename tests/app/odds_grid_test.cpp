@@ -168,7 +168,8 @@ void OddsGridTest::gridLinesOutsideCells() {
              table->horizontalHeader()->mapTo(table, QPoint{0, 15}).y() - origin.y());
     for (qsizetype line = 1; line < rowLines.size(); ++line)
         QCOMPARE(rowLines[line], rowLines[line - 1] + 16);
-    QCOMPARE(table->viewport()->height() / 16, 15);
+    // Below the titles' line, one line for each whole row that fits the viewport.
+    QCOMPARE(rowLines.size() - 1, table->viewport()->height() / 16);
 }
 
 // The grid line at the bottom of a row belongs to that row.
