@@ -1,4 +1,5 @@
 #include "app_test_support.h"
+#include "links/links.h"
 
 #include "odds/string_grid.h"
 #include "platform/qt/desktop_output.h"
@@ -23,10 +24,9 @@ private slots:
 
 namespace {
 
-const std::string Operator =
-    "open: http://www.tessarine.example/sportsbook/cgi-win-2/qxrefer.exe?ispref=velmar;redir=";
-const std::string BetNowFB = Operator + "/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=FB";
-const std::string BetNowBK = Operator + "/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=BK";
+// The addresses themselves are the links tests' concern; here, which control opens which.
+const std::string BetNowFB = "open: " + links::betNowAddress("FB");
+const std::string BetNowBK = "open: " + links::betNowAddress("BK");
 
 void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -55,11 +55,9 @@ void LinkButtonsTest::addresses_data() {
         {"BET NOW after Basketball", "betNowButton", true, BetNowBK},
         {"More Bets at start", "moreBetsButton", false, BetNowFB},
         {"More Bets after Basketball", "moreBetsButton", true, BetNowBK},
-        {"SIGN-UP", "signUpButton", false,
-         Operator +
-             "/sportsbook/cgi-win-2/qxbframe.exe?qbtitle=signup;frameref=qxreq.exe?newsignup"},
-        {"Logon", "logonButton", true, Operator + "/sportsbook/cgi-win-2/qxlogon.exe?sequence=1;"},
-        {"footer", "footerLink", false, "open: http://www.brenlow.example"},
+        {"SIGN-UP", "signUpButton", false, "open: " + links::signUpAddress()},
+        {"Logon", "logonButton", true, "open: " + links::logonAddress()},
+        {"footer", "footerLink", false, "open: " + links::makerAddress()},
     };
     for (const auto& row : rows)
         QTest::newRow(row.name) << QString::fromLatin1(row.control) << row.basketball
