@@ -1,9 +1,13 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
+#include "platform/qt/desktop_output.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 const char* const OddsFixture = R"(<?xml version="1.0"?>
 <!--12-12-2026 21:30:05 GMT-->
@@ -66,4 +70,30 @@ void setUpTestApplication() {
         return true;
     }();
     (void)done;
+}
+
+std::vector<std::string> descriptorsOfStartedBrowser() {
+    QTemporaryDir scratch;
+    const QString opener = scratch.filePath(QStringLiteral("opener"));
+    const QString report = scratch.filePath(QStringLiteral("descriptors"));
+    QFile script{opener};
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    // The last descriptor listed may be the listing's own, gone by the time it is read.
+    script.write(("#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"" + report +
+                  ".part\"\nmv \"" + report + ".part\" \"" + report + "\"\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    openInBrowser("http://127.0.0.1/", opener);
+    QFile result{report};
+    for (int wait = 0; wait < 200 && !result.exists(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds{50});
+    std::vector<std::string> paths;
+    if (!result.open(QIODevice::ReadOnly))
+        return paths;
+    for (const QByteArray& line : result.readAll().split('\n'))
+        if (!line.isEmpty())
+            paths.push_back(line.toStdString());
+    return paths;
 }

@@ -40,5 +40,10 @@ struct TestWindow {
     std::unique_ptr<MainWindow> window;
 };
 
+// Starts a stand-in for the desktop's URL opener as the window starts the browser, and returns
+// the paths that the started program's open descriptors name; empty when it did not report.
+// Safe to call from any thread.
+std::vector<std::string> descriptorsOfStartedBrowser();
+
 // Makes sure the application's identity, look and pictures are set up once.
 void setUpTestApplication();

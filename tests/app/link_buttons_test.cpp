@@ -4,11 +4,15 @@
 #include "odds/string_grid.h"
 #include "platform/qt/desktop_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 // BET NOW, More Bets, SIGN-UP, Logon, the footer and a double click on the table.
 class LinkButtonsTest : public QObject {
@@ -20,6 +24,7 @@ private slots:
     void doubleClickOnTable();
     void failingLauncherChangesNothing();
     void launcherGetsTheExactAddress();
+    void startedBrowserHoldsNoFileOfTheFeedFolder();
 };
 
 namespace {
@@ -158,6 +163,38 @@ void LinkButtonsTest::launcherGetsTheExactAddress() {
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll().toStdString(), "1\n" + url + "\n");
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
+}
+
+namespace {
+
+int descriptorsUnder(const std::vector<std::string>& paths, const std::string& folder) {
+    return static_cast<int>(std::ranges::count_if(
+        paths, [&](const std::string& path) { return path.starts_with(folder); }));
+}
+
+std::vector<std::string> ownDescriptors() {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        paths.push_back(std::filesystem::read_symlink(fd.path(), error).string());
+    return paths;
+}
+
+} // namespace
+
+// A rebuild that stops with an error keeps odds.xml open until the next one; a browser started
+// meanwhile, which may run for hours, must not hold it too.
+void LinkButtonsTest::startedBrowserHoldsNoFileOfTheFeedFolder() {
+    TestWindow window;
+    click(window.control("basketballButton"));
+    click(window.control("decimalOption"));
+    QVERIFY(!window.output.shown.empty());
+    const std::string folder = QDir{window.dir.path()}.canonicalPath().toStdString();
+    QVERIFY(descriptorsUnder(ownDescriptors(), folder) > 0);
+
+    const std::vector<std::string> browser = descriptorsOfStartedBrowser();
+    QVERIFY(!browser.empty());
+    QCOMPARE(descriptorsUnder(browser, folder), 0);
 }
 
 QTEST_MAIN(LinkButtonsTest)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -33,7 +34,9 @@ private slots:
     void copy();
     void menuFromKeyboard_data();
     void menuFromKeyboard();
+    void hugeTeamName_data();
     void hugeTeamName();
+    void copyOfSeveralRangesKeepsTableOrder();
 };
 
 namespace {
@@ -376,24 +379,72 @@ void OddsGridTest::menuFromKeyboard() {
     QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
 }
 
+void OddsGridTest::hugeTeamName_data() {
+    QTest::addColumn<QByteArray>("team");
+    QTest::addColumn<QString>("shown");
+    const QByteArray tail(100'000, 'b');
+    QTest::newRow("two_byte_character_across_the_cut")
+        << QByteArray(4095, 'a') + "\xc3\xa9" + tail << QString(4095, u'a');
+    QTest::newRow("three_byte_character_across_the_cut")
+        << QByteArray(4094, 'a') + "\xe2\x82\xac" + tail << QString(4094, u'a');
+    // The cut falls on the last of the four bytes of the character that starts at byte 4093.
+    QByteArray ball;
+    QString shownBalls = QStringLiteral("x");
+    for (int i = 0; i < 1100; ++i) {
+        ball += "\xf0\x9f\x8f\x80";
+        if (i < 1023)
+            shownBalls += QString::fromUtf8("\xf0\x9f\x8f\x80");
+    }
+    QTest::newRow("four_byte_characters_across_the_cut") << "x" + ball << shownBalls;
+}
+
 // A team name far longer than its column is shown as far as a column could show it, cut before a
 // character and not inside it, and copied whole.
 void OddsGridTest::hugeTeamName() {
-    const std::string team = std::string(4095, 'a') + "\xc3\xa9" + std::string(100'000, 'b');
+    QFETCH(QByteArray, team);
+    QFETCH(QString, shown);
     const std::string odds = "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n"
                              "<Competition id=\"SOC\" sprtyp=\"FB\">\n<Match>\n      <Name>" +
-                             team + " v Blues</Name>\n</Match>\n</Competition>\n";
+                             team.toStdString() + " v Blues</Name>\n</Match>\n</Competition>\n";
     TestWindow window{odds.c_str()};
     QTableView* table = shownTable(window);
     const QModelIndex cell = table->model()->index(0, 1);
-    QCOMPARE(cell.data().toString(), QString(4095, u'a'));
-    const QString whole = QString::fromStdString(team);
+    QCOMPARE(cell.data().toString(), shown);
+    const QString whole = QString::fromUtf8(team);
     QCOMPARE(cell.data(StringGridModel::WholeTextRole).toString(), whole);
     QApplication::clipboard()->clear();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
              "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n\t" + whole + "\t\t\t\tBlues\n");
+}
+
+// A selection of several ranges, the later one above the earlier, is copied in the table's order.
+void OddsGridTest::copyOfSeveralRangesKeepsTableOrder() {
+    const std::string odds = manyMatches();
+    TestWindow window{odds.c_str()};
+    QTableView* table = shownTable(window);
+    QItemSelectionModel* selection = table->selectionModel();
+    const auto selectRows = [&](int first, int last) {
+        selection->select(
+            QItemSelection{table->model()->index(first, 0), table->model()->index(last, 0)},
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    selection->clearSelection();
+    selectRows(3, 4);
+    selectRows(0, 0);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+
+    const StringGrid& grid = window.window->board().grid();
+    QString expected = QStringLiteral("Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n");
+    for (const int row : {0, 3, 4}) {
+        QStringList cells;
+        for (int col = 0; col < grid.colCount(); ++col)
+            cells += QString::fromStdString(std::string{grid.cell(col, row + grid.fixedRows())});
+        expected += cells.join(u'\t') + u'\n';
+    }
+    QCOMPARE(QApplication::clipboard()->text(), expected);
 }
 
 QTEST_MAIN(OddsGridTest)

@@ -32,6 +32,7 @@ private slots:
     void inputWaitsForDownload();
     void closeBeforeDownload();
     void closeDuringDownload();
+    void startedBrowserHoldsNothingOfTheUpdate();
     void terminationSignalDuringDownload_data();
     void terminationSignalDuringDownload();
 };
@@ -345,6 +346,33 @@ void WindowUpdateTest::closeDuringDownload() {
     QCOMPARE(window.output.shown, std::vector<std::string>{});
     QCOMPARE(readOdds(window.dir), oddsBefore);
     QCOMPARE(filesIn(window.dir), QStringList{QStringLiteral("odds.xml")});
+}
+
+// A browser started while an Update holds its folder locked and its download open must hold
+// neither, or a later Update would find the folder locked for as long as the browser runs.
+void WindowUpdateTest::startedBrowserHoldsNothingOfTheUpdate() {
+    LoopbackHttpServer server;
+    std::promise<void> requested;
+    holdTheAnswer(server, requested);
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.window->show();
+    const std::string folder = QDir{window.dir.path()}.canonicalPath().toStdString();
+    std::vector<std::string> browser;
+    std::thread starter{[&] {
+        requested.get_future().wait();
+        browser = descriptorsOfStartedBrowser();
+        QMetaObject::invokeMethod(window.window.get(), [&] {
+            QWindowSystemInterface::handleCloseEvent(window.window->windowHandle());
+        });
+    }};
+
+    QWidget* update = window.control("updateButton");
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+    starter.join();
+
+    QVERIFY(!browser.empty());
+    for (const std::string& path : browser)
+        QVERIFY2(!path.starts_with(folder), path.c_str());
 }
 
 void WindowUpdateTest::terminationSignalDuringDownload_data() {
