@@ -1,9 +1,48 @@
 #include "update_fixture.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace update_test {
+namespace {
+
+// What a forked child wrote to `results` before it ended well. A child still busy after a minute
+// is stuck (no Update here takes seconds): it is killed, so that the test fails instead of hanging.
+std::string resultOf(pid_t child, int results) {
+    std::string result;
+    bool stuck = false;
+    char buffer[256];
+    for (ssize_t n = 1; n != 0;) {
+        pollfd readable{results, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, 60'000);
+        if (ready == 0) {
+            stuck = true;
+            break;
+        }
+        if (ready < 0 || (n = ::read(results, buffer, sizeof buffer)) < 0) {
+            if (errno != EINTR)
+                break;
+            continue;
+        }
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(results);
+    if (child < 0)
+        return "(no child)";
+    if (stuck)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (stuck)
+        return "(child stuck)";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(child failed)";
+}
+
+} // namespace
 
 std::string inChild(const std::function<std::string()>& action, bool asNobody) {
     int channel[2];
@@ -21,14 +60,7 @@ std::string inChild(const std::function<std::string()>& action, bool asNobody) {
         ::_exit(written ? 0 : 1);
     }
     ::close(channel[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(child failed)";
+    return resultOf(child, channel[0]);
 }
 
 test_support::HttpHandler answerInChunks(std::string body) {
@@ -66,18 +98,7 @@ std::array<std::string, 2> inTwoChildren(const std::function<std::string()> (&ac
     }
     ::close(go[0]);
     ::close(go[1]);
-    std::array<std::string, 2> outcomes;
-    for (int i = 0; i < 2; ++i) {
-        char buffer[256];
-        for (ssize_t n; (n = ::read(results[i][0], buffer, sizeof buffer)) > 0;)
-            outcomes[i].append(buffer, static_cast<std::size_t>(n));
-        ::close(results[i][0]);
-        int status = 0;
-        ::waitpid(children[i], &status, 0);
-        if (children[i] < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            outcomes[i] = "(child failed)";
-    }
-    return outcomes;
+    return {resultOf(children[0], results[0][0]), resultOf(children[1], results[1][0])};
 }
 
 } // namespace update_test

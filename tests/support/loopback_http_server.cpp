@@ -182,7 +182,12 @@ LoopbackHttpServer::LoopbackHttpServer() {
         failSystem("listen");
     }
     m_port = boundPort(m_listener);
-    m_thread = std::thread([this] { serve(); });
+    m_thread = std::thread([this] {
+        m_waiting = true;
+        m_waiting.notify_one();
+        serve();
+    });
+    m_waiting.wait(false);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {

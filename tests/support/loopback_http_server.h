@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,9 @@ HttpHandler answer(int status, std::string body);
 HttpHandler redirectTo(std::string location);
 
 // An HTTP server on 127.0.0.1 and a free port, answering one connection at a time on its own
-// thread until it is destroyed. Paths without a handler get a 404.
+// thread until it is destroyed. Paths without a handler get a 404. The constructor returns once
+// that thread waits for its first connection, so that a test may fork right away: a fork while
+// the thread is still starting (and holds the allocator's lock) can leave the child stuck.
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer();
@@ -83,6 +86,7 @@ private:
     std::map<std::string, HttpHandler, std::less<>> m_handlers;
     std::vector<HttpRequest> m_requests;
     std::size_t m_connections{};
+    std::atomic<bool> m_waiting{};
     std::thread m_thread;
 };
 
