@@ -226,7 +226,7 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild) {
 
     TextFile& file = rebuild.oddsFile;
     file.openForReading();
-    file.readLine();
+    file.skipLine();
     rebuild.stampCaption.cutFrom(file.readLine(), file);
 
     LineScanner scanner{rebuild};

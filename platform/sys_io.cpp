@@ -163,6 +163,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
     });
 }
 
+off_t seek(int fd, off_t offset) {
+    return unlessPlanned(planned(Operation::Read, fd),
+                         [&] { return ::lseek(fd, offset, SEEK_SET); });
+}
+
 ssize_t write(int fd, const void* buffer, size_t count) {
     const int error = planned(Operation::Write, fd);
     if (error == ShortWrite)

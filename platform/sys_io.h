@@ -15,6 +15,8 @@ int open(const char* path, int flags, mode_t mode = 0666);
 // replaced meanwhile cannot redirect the call.
 int openAt(int folder, const char* name, int flags, mode_t mode = 0666);
 ssize_t read(int fd, void* buffer, size_t count);
+// Moves the file's read position to `offset` from its start; counts as a read.
+off_t seek(int fd, off_t offset);
 ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int fstat(int fd, struct stat* status);

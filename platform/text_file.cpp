@@ -92,6 +92,7 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     m_lineIsLong = false;
     m_writeBackEarly = false;
     m_written = m_writtenBack = 0;
+    m_readTotal = 0;
     m_buffer.resizeUninitialized(mode == Mode::Reading ? ReadBufferSize : WriteBufferSize);
     m_buffer.shrink(m_buffer.size());
 }
@@ -141,6 +142,7 @@ bool TextFile::fill() {
     ssize_t n = sys_io::read(m_fd, m_buffer.data(), m_buffer.size());
     if (n < 0)
         fail();
+    m_readTotal += static_cast<std::uint64_t>(n);
     m_begin = 0;
     m_end = static_cast<size_t>(n);
     forgetFoundBytes();
@@ -204,6 +206,7 @@ std::string_view TextFile::readLongLine() {
         const ssize_t n = sys_io::read(m_fd, m_buffer.data() + m_end, room);
         if (n < 0)
             fail();
+        m_readTotal += static_cast<std::uint64_t>(n);
         char* line = m_buffer.data();
         char* read = line + m_end;
         if (n == 0) {
@@ -268,9 +271,65 @@ void TextFile::skipLinesWithout(const PlainTextFinder& text) {
         const auto* lf = static_cast<const char*>(memrchr(buffer + m_begin, '\n', stop - m_begin));
         if (lf)
             m_begin = lf + 1 - buffer;
-        if (stop < m_end || m_begin < m_end)
+        // At the end of the buffer, or at a Ctrl-Z that ends the file, eof() knows what next.
+        if (m_begin == m_end || buffer[m_begin] == CtrlZ)
+            continue;
+        // A line that ends in the buffer is left to readLine. One that runs past it is passed
+        // over as it streams by, so that it is never held, unless it holds the text.
+        if (std::memchr(buffer + m_begin, '\n', m_end - m_begin) || !passLongLineWithout(text))
             return;
     }
+}
+
+bool TextFile::passLongLineWithout(const PlainTextFinder& text) {
+    const std::uint64_t lineStart = m_readTotal - (m_end - m_begin);
+    const size_t overlap = text.text().size() - 1;
+    // The line's last bytes so far as readLine would hand them out, for a text that straddles
+    // two reads.
+    std::string tail;
+    // Past the line's first NUL or Ctrl-Z nothing can be found: the search sees the line up to
+    // its first NUL, and a Ctrl-Z ends the line.
+    bool searching = true;
+    while (true) {
+        char* begin = m_buffer.data() + m_begin;
+        char* end = m_buffer.data() + m_end;
+        auto* lf = static_cast<char*>(std::memchr(begin, '\n', end - begin));
+        if (searching) {
+            char* stop = lf ? lf : end;
+            for (const char byte : {'\0', CtrlZ}) {
+                if (auto* cut = static_cast<char*>(std::memchr(begin, byte, stop - begin))) {
+                    stop = cut;
+                    searching = false;
+                }
+            }
+            const std::string_view bytes = withoutCr(begin, stop);
+            const std::string_view head = bytes.substr(0, overlap);
+            if ((tail + std::string(head)).find(text.text()) != std::string::npos ||
+                text.find(bytes) != std::string_view::npos) {
+                rewindTo(lineStart);
+                return false;
+            }
+            tail += bytes.substr(bytes.size() - std::min(bytes.size(), overlap));
+            tail.erase(0, tail.size() - std::min(tail.size(), overlap));
+        }
+        if (lf) {
+            m_begin = lf + 1 - m_buffer.data();
+            return true;
+        }
+        m_begin = m_end;
+        if (!fill())
+            return true;
+    }
+}
+
+// Reads on from `offset` as if the file had just been opened there.
+void TextFile::rewindTo(std::uint64_t offset) {
+    if (sys_io::seek(m_fd, static_cast<off_t>(offset)) < 0)
+        fail();
+    m_readTotal = offset;
+    m_begin = m_end = 0;
+    m_endOfFile = false;
+    forgetFoundBytes();
 }
 
 // Like nextCtrlZ, for a CR that no LF follows. A CR at the buffer's end is in a line that runs
@@ -336,6 +395,11 @@ std::string_view TextFile::readVerbatimLines() {
         return {};
     m_begin = lf + 1 - m_buffer.data();
     return {begin, static_cast<size_t>(lf + 1 - begin)};
+}
+
+void TextFile::skipLine() {
+    if (!eof())
+        skipRestOfLine();
 }
 
 void TextFile::skipRestOfLine() {

@@ -45,10 +45,12 @@ public:
     // readLine gave stays valid for as long as the caller keeps them. The file reads on with a
     // buffer of its own. Empty when the line fitted the usual buffer.
     GrowingBuffer<char> takeLongLine();
+    // Passes over the next line as readLine would, without holding it however long it is.
+    void skipLine();
     // Passes over whole lines that cannot hold `text` as readLine would hand them out, without
     // splitting them. It stops at the start of the first line that might, or that holds a
-    // Ctrl-Z, at a line that runs past the buffer, or at the end of the file; readLine goes on
-    // from there.
+    // Ctrl-Z, or at the end of the file; readLine goes on from there. A line that runs past the
+    // buffer is passed over as it streams by, never held whole.
     void skipLinesWithout(const PlainTextFinder& text);
     // The longest run of whole lines from here that readLine would hand out unchanged and
     // writeLine write back byte for byte: lines ended by CR LF that hold no other CR and no
@@ -83,6 +85,8 @@ private:
     size_t nextLoneCr();
     size_t nextIrregular();
     void skipRestOfLine();
+    bool passLongLineWithout(const PlainTextFinder& text);
+    void rewindTo(std::uint64_t offset);
 
     std::string m_path;
     int m_folder = AT_FDCWD;
@@ -101,6 +105,7 @@ private:
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
     bool m_lineIsLong = false;       // the line last read lies at the front of a grown buffer
     bool m_writeBackEarly = false;
+    std::uint64_t m_readTotal = 0;   // bytes read since the file was opened
     std::uint64_t m_written = 0;     // bytes written since the file was opened
     std::uint64_t m_writtenBack = 0; // of which the disk writes have been started
 };

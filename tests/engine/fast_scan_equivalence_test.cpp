@@ -234,6 +234,45 @@ const HostileCase HugeLineCases[] = {
      "<?xml?>\r\n<!--12-12-2026 " + Huge + "\x1a-->\r\n" + Open + "\r\n" + Match},
 };
 
+// Outside the competition a line past the read buffer is searched for the opener as it streams
+// by; the opener may lie anywhere in it, also across two reads, behind CRs, NULs or a Ctrl-Z.
+const std::string LongBefore(256 * 1024 - Head.size() - 20, 'o');
+const std::string LongAfter(300 * 1024, 'o');
+const std::string OpenerWithCr = "<Compe\rtition id=\"SOC\" sprtyp=\"FB\" compno=\"5\">";
+const HostileCase LongOutsideCases[] = {
+    {"long_line_before_the_competition", Head + LongAfter + "\r\n" + Open + "\r\n" + Match},
+    {"long_lines_of_nul_around_it",
+     Head + std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" + Match + "</Competition>\r\n" +
+         std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" + Match},
+    {"opener_at_the_end_of_a_long_line", Head + LongAfter + Open + "\r\n" + Match},
+    {"opener_across_two_reads", Head + LongBefore + Open + LongAfter + "\r\n" + Match},
+    {"opener_split_by_cr_across_two_reads",
+     Head + LongBefore + OpenerWithCr + LongAfter + "\r\n" + Match},
+    {"opener_after_crs_in_a_long_line",
+     Head + HugeWithCrs + Open + "\r\n" + Match + "</Competition>\r\n"},
+    {"opener_behind_a_nul_in_a_long_line",
+     Head + LongAfter + "\0"s + Open + LongAfter + "\r\n" + Match},
+    {"opener_behind_a_ctrl_z_in_a_long_line",
+     Head + LongAfter + "\x1a" + Open + "\r\n" + Open + "\r\n" + Match},
+    {"long_line_holding_the_opener_and_a_match",
+     Head + Open + "<Match>      <Name>A v B</Name>" + LongAfter + "\r\n" + Match},
+    {"long_line_ending_the_file_unended", Head + LongAfter + "\r"},
+    {"ctrl_z_starts_a_long_line", Head + "x\r\n\x1a" + LongAfter + "\r\n" + Open + "\r\n" + Match},
+    {"long_line_after_the_competition_closed",
+     Head + Open + "\r\n" + Match + "</Competition>\r\n" + LongAfter + "\r\n" + Match},
+    {"long_first_line",
+     LongAfter + "\r\n<!--12-12-2026 21:30:05 GMT-->\r\n" + Open + "\r\n" + Match},
+};
+
+class FastScanLongLinesOutside : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(FastScanLongLinesOutside, GiveWhatThePlainRebuildGives) {
+    expectSameRebuilds(GetParam().bytes, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastScanLongLinesOutside, ::testing::ValuesIn(LongOutsideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class FastScanHugeLines : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(FastScanHugeLines, GiveWhatThePlainRebuildGives) {

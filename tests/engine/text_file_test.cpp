@@ -156,6 +156,45 @@ TEST(TextFile, LineReadAfterALongOneIsNotHandedOver) {
     EXPECT_EQ(file.takeLongLine().size(), 0u);
 }
 
+// A line past the buffer is passed over as it streams by when it cannot hold the text, and
+// read whole when it might. What readLine gives after the skip tells which: the long line, or
+// the line after it, which holds the text.
+struct LongLineSkipCase {
+    const char* name;
+    std::string bytes;
+    std::string next;
+};
+
+const std::string Long(2 * ReadBuffer + 100, 'o');
+const std::string Find = "<Find me>";
+const std::string After = Find + " after";
+
+const std::vector<LongLineSkipCase> longLineSkipCases = {
+    {"without_the_text", "a\n" + Long + "\r\n" + After + "\n", After},
+    {"text_behind_a_nul", Long + "\0"s + Find + Long + "\n" + After + "\n", After},
+    {"text_behind_a_ctrl_z", Long + "\x1a" + Find + "\n" + After + "\n", After},
+    {"without_the_text_at_the_end_of_the_file", "a\n" + Long, ""},
+    {"text_at_the_end", Long + Find + "\n" + After + "\n", Long + Find},
+    {"text_across_two_reads", std::string(ReadBuffer - 4, 'o') + Find + Long + "\n",
+     std::string(ReadBuffer - 4, 'o') + Find + Long},
+    {"text_split_by_a_cr", Long + "<Find\r me>\n", Long + Find},
+    {"ctrl_z_starting_the_long_line", "a\n\x1a" + Long + "\n" + After + "\n", ""},
+};
+
+class TextFileSkips : public testing::TestWithParam<LongLineSkipCase> {};
+
+TEST_P(TextFileSkips, LongLinesPassedOverOnlyWhenTheyCannotHoldTheText) {
+    TempDir dir;
+    TextFile file;
+    file.setPath(dir.write("f", GetParam().bytes));
+    file.openForReading();
+    file.skipLinesWithout(PlainTextFinder{Find});
+    EXPECT_TRUE(file.readLine() == GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, TextFileSkips, testing::ValuesIn(longLineSkipCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
