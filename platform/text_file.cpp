@@ -64,6 +64,20 @@ bool blockIsIrregular(const unsigned char* bytes) {
     return (halves[0] | halves[1]) != 0;
 }
 
+// Whether any of the ScanBlock bytes from `bytes` is a Ctrl-Z or a CR without its LF; reads one
+// byte past the block.
+bool blockStopsSkip(const unsigned char* bytes) {
+    Bytes16 found{};
+    for (size_t i = 0; i < ScanBlock; i += sizeof(Bytes16)) {
+        const Bytes16 here = load16(bytes + i);
+        const Bytes16 next = load16(bytes + i + 1);
+        found |= (Bytes16)(((here == '\r') & (next != '\n')) | (here == CtrlZ));
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 } // namespace
 
 TextFile::~TextFile() {
@@ -241,7 +255,7 @@ GrowingBuffer<char> TextFile::takeLongLine() {
 
 // The positions found in the buffer stop holding once its bytes move or are replaced.
 void TextFile::forgetFoundBytes() {
-    m_ctrlZKnown = m_loneCrKnown = m_irregularKnown = false;
+    m_ctrlZKnown = m_skipStopKnown = m_irregularKnown = false;
 }
 
 // Ctrl-Z is rare, so its next position in the buffer is looked up once and kept until the
@@ -264,7 +278,7 @@ void TextFile::skipLinesWithout(const PlainTextFinder& text) {
     while (!eof()) {
         const char* buffer = m_buffer.data();
         // Every line before the first of these holds its raw bytes less its CR LF or LF end.
-        size_t stop = std::min(nextCtrlZ(), nextLoneCr());
+        size_t stop = nextSkipStop();
         const size_t hit = text.find({buffer + m_begin, stop - m_begin});
         if (hit != std::string_view::npos)
             stop = m_begin + hit;
@@ -332,32 +346,26 @@ void TextFile::rewindTo(std::uint64_t offset) {
     forgetFoundBytes();
 }
 
-// Like nextCtrlZ, for a CR that no LF follows. A CR at the buffer's end is in a line that runs
-// past it, which is never skipped, so it needs no look beyond.
-size_t TextFile::nextLoneCr() {
-    if (m_loneCrKnown && m_loneCr >= m_begin)
-        return m_loneCr;
-    constexpr size_t Block = 1024;
+// Like nextCtrlZ, for the first byte that ends a skip: a Ctrl-Z, or a CR that no LF follows,
+// which the line rules drop. One vector pass finds both. A CR in the buffer's last byte is in a
+// line that runs past the buffer, whose own pass looks at its CRs, so it needs no look beyond.
+size_t TextFile::nextSkipStop() {
+    if (m_skipStopKnown && m_skipStop >= m_begin)
+        return m_skipStop;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
-    const size_t last = m_end - 1;
-    m_loneCr = m_end;
-    m_loneCrKnown = true;
-    for (size_t block = m_begin; block < last; block += Block) {
-        const size_t blockEnd = std::min(block + Block, last);
-        // Branch-free on bytes, so the compiler tests a block in vector registers.
-        unsigned char lone = 0;
-        for (size_t i = block; i < blockEnd; ++i)
-            lone |= static_cast<unsigned char>((bytes[i] == '\r') & (bytes[i + 1] != '\n'));
-        if (!lone)
-            continue;
-        for (size_t i = block; i < blockEnd; ++i) {
-            if (bytes[i] == '\r' && bytes[i + 1] != '\n') {
-                m_loneCr = i;
-                return i;
-            }
-        }
+    m_skipStopKnown = true;
+    m_skipStop = m_end;
+    const size_t pairsEnd = m_end - 1;
+    size_t i = m_begin;
+    for (; i + ScanBlock <= pairsEnd && !blockStopsSkip(bytes + i); i += ScanBlock) {
     }
-    return m_loneCr;
+    for (; i < pairsEnd; ++i) {
+        if (bytes[i] == CtrlZ || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
+            return m_skipStop = i;
+    }
+    if (bytes[pairsEnd] == CtrlZ)
+        m_skipStop = pairsEnd;
+    return m_skipStop;
 }
 
 // Like nextCtrlZ, for the first byte that a copy cannot pass on as it is: a CR that no LF

@@ -82,7 +82,7 @@ private:
     void writeOut(std::string_view bytes);
     void forgetFoundBytes();
     size_t nextCtrlZ();
-    size_t nextLoneCr();
+    size_t nextSkipStop();
     size_t nextIrregular();
     void skipRestOfLine();
     bool passLongLineWithout(const PlainTextFinder& text);
@@ -98,8 +98,8 @@ private:
     bool m_endOfFile = false;
     size_t m_ctrlZ = 0; // the next Ctrl-Z at or after m_begin, or m_end when there is none
     bool m_ctrlZKnown = false;
-    size_t m_loneCr = 0; // the next CR without an LF after it, at or after m_begin, or m_end
-    bool m_loneCrKnown = false;
+    size_t m_skipStop = 0; // the next Ctrl-Z or CR without an LF after it, from m_begin, or m_end
+    bool m_skipStopKnown = false;
     size_t m_irregular = 0; // the next byte a verbatim copy must stop at, or m_end
     bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
