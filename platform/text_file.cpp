@@ -347,8 +347,9 @@ void TextFile::rewindTo(std::uint64_t offset) {
 }
 
 // Like nextCtrlZ, for the first byte that ends a skip: a Ctrl-Z, or a CR that no LF follows,
-// which the line rules drop. One vector pass finds both. A CR in the buffer's last byte is in a
-// line that runs past the buffer, whose own pass looks at its CRs, so it needs no look beyond.
+// which the line rules drop. One vector pass finds both. The buffer's last byte is in a line
+// that runs past the buffer, which is passed over by a pass of its own that knows both bytes,
+// or starts a line, which eof() looks at.
 size_t TextFile::nextSkipStop() {
     if (m_skipStopKnown && m_skipStop >= m_begin)
         return m_skipStop;
@@ -363,8 +364,6 @@ size_t TextFile::nextSkipStop() {
         if (bytes[i] == CtrlZ || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
             return m_skipStop = i;
     }
-    if (bytes[pairsEnd] == CtrlZ)
-        m_skipStop = pairsEnd;
     return m_skipStop;
 }
 
