@@ -11,7 +11,8 @@ build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
     -DBRENLOW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
-    bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table >/dev/null
+    bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table \
+    brenlow-bench-empty-window >/dev/null
 
 work=$(mktemp -d)
 server_pid=
@@ -94,25 +95,29 @@ inform() {
 # The count goes to a file: grep stops at the first match when its output is /dev/null.
 grep_lines() { grep -c '<line name=' "$1" >"$work/grep-count"; }
 
-# --- 1 and 6: engine rebuild beside grep; linearity -----------------------------------------
-# Linearity compares 64 MiB with 256 MiB, both far beyond the processor's cache.
-echo "== 1, 6: engine rebuild (Google Benchmark) beside grep -c, $rounds rounds"
+# --- 1 and 6: engine rebuild beside wc -l; linearity ----------------------------------------
+# wc -l reads the file and finds its line ends: about the least a line scanner must do. Linearity
+# compares 64 MiB with 256 MiB, both far beyond the processor's cache.
+echo "== 1, 6: engine rebuild (Google Benchmark) beside wc -l, $rounds rounds"
 size64=$(stat -c %s "$feed64")
 size256=$(stat -c %s "$feed256")
-# The machine's speed drifts between rounds, so linearity is the median of each round's own
-# ratio of two neighbouring runs.
-rebuild64=() rebuild256=() grep64=() linearity=()
+# The machine's speed drifts between rounds, so each figure is the median of each round's own
+# ratio of neighbouring runs.
+rebuild64=() rebuild256=() wc64=() read_limit=() linearity=()
 for ((round = 0; round < rounds; round++)); do
     rebuild64+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed64")")
-    for _ in 1 2 3; do grep64+=("$(elapsed_ms grep_lines "$feed64")"); done
+    wc_round=()
+    for _ in 1 2 3; do wc_round+=("$(elapsed_ms wc -l "$feed64")"); done
+    wc64+=("$(printf '%s\n' "${wc_round[@]}" | median)")
+    read_limit+=("$(ratio "${rebuild64[-1]}" "${wc64[-1]}")")
     rebuild256+=("$(gbench_ms "$build/bench/bench_rebuild" 'odds.xml' "$feed256")")
     linearity+=("$(awk -v a="${rebuild256[-1]}" -v b="${rebuild64[-1]}" -v n="$size256" \
         -v m="$size64" 'BEGIN { print a / (b * n / m) }')")
 done
 r64=$(printf '%s\n' "${rebuild64[@]}" | median)
 r256=$(printf '%s\n' "${rebuild256[@]}" | median)
-g64=$(printf '%s\n' "${grep64[@]}" | median)
-report "1 rebuild 64 MiB / grep -c" "$r64 ms / $g64 ms" "$(ratio "$r64" "$g64")" 3
+w64=$(printf '%s\n' "${wc64[@]}" | median)
+report "1 rebuild 64 MiB / wc -l" "$r64 ms / $w64 ms" "$(printf '%s\n' "${read_limit[@]}" | median)" 1.5
 report "6 rebuild 256 MiB / (size ratio x 64 MiB)" "$r256 ms / ($(awk -v n="$size256" -v m="$size64" 'BEGIN { printf "%.2f", n / m }') x $r64 ms)" \
     "$(printf '%s\n' "${linearity[@]}" | median)" 1.1
 rm -rf "$work/256"
@@ -165,13 +170,12 @@ report "3b table RSS above baseline / (text + 48 B x rows)" "$rss KiB - $base_rs
 rm -rf "$work/rows"
 
 big_mb=${BIG_LINE_MB:-500}
-echo "== 3c: peak RSS with one line of $big_mb MB, against the line"
-# The huge line in each of its places: outside the competition, as a team name, as the stamp.
+echo "== 3c: peak RSS with one line of $big_mb MB in the competition, against the line"
+# The huge line as a team name and as the stamp, which the table and the caption must hold.
 big_text() { head -c $((big_mb * 1000000 / $1)) /dev/zero | tr '\0' "$2"; }
 mkdir -p "$work/big"
-for place in outside team stamp; do
+for place in team stamp; do
     case $place in
-    outside) { match_lines 0 | head -2; big_text 1 o; echo; match_lines 3 | tail -n +3; } ;;
     team) { match_lines 1 | head -4; printf '      <Name>'; big_text 2 a; printf ' v '; big_text 2 b
             echo '</Name>'; match_lines 1 | tail -n +6; } ;;
     stamp) { echo '<?xml version="1.0"?>'; big_text 1 s; echo; match_lines 3 | tail -n +3; } ;;
@@ -182,6 +186,28 @@ for place in outside team stamp; do
         "$(awk -v r="$rss" -v b="$base_rss" -v l="$line" 'BEGIN { print (r - b) * 1024 / l }')" 1.25
 done
 rm -rf "$work/big"
+
+echo "== 3d: brenlow-cli with the 1 MiB feed and a 512 MiB line after it, beside wc -l, 3 rounds"
+# Outside the competition the line is passed over as it streams by: the program holds none of
+# it and takes little longer than reading it. Once NUL bytes, once text without the opener.
+mkdir -p "$work/outside"
+for fill in nul text; do
+    { cat "$feed1"; head -c $((512 << 20)) /dev/zero | if [ $fill = text ]; then tr '\0' o; else cat; fi
+      echo; } >"$work/outside/odds.xml"
+    rss=() times=() 
+    for ((round = 0; round < 3; round++)); do
+        rss+=("$(/usr/bin/time -f %M "$cli" --dir "$work/outside" 2>&1 >/dev/null | tail -1)")
+        rss_small=$(/usr/bin/time -f %M "$cli" --dir "$work/1" 2>&1 >/dev/null | tail -1)
+        rss[-1]=$((rss[-1] - rss_small))
+        times+=("$(ratio "$(elapsed_ms "$cli" --dir "$work/outside")" \
+            "$(elapsed_ms wc -l "$work/outside/odds.xml")")")
+    done
+    report "3d 512 MiB $fill line outside: RSS above 1 MiB feed's" "$(printf '%s\n' "${rss[@]}" | median) KiB" \
+        "$(awk -v r="$(printf '%s\n' "${rss[@]}" | median)" 'BEGIN { print r / 1024 }')" 64
+    report "3d 512 MiB $fill line outside: time / wc -l" "median of per-round ratios" \
+        "$(printf '%s\n' "${times[@]}" | median)" 2
+done
+rm -rf "$work/outside"
 
 # --- 4: Update -------------------------------------------------------------------------------
 echo "== 4: installFeed beside cp (and beside cp with the copy synced to disk), $rounds rounds"
@@ -241,6 +267,37 @@ en=$(printf '%s\n' "${engine[@]}" | median)
 # response feels immediate; the share of the engine's rebuild is shown beside it.
 report "5 window: one sport switch, ms" "$(awk -v a="$sw" -v b="$en" 'BEGIN { printf "%.1f ms, engine %.1f ms of it", a / 2, b / 2 }')" \
     "$(awk -v a="$sw" 'BEGIN { print a / 2 }')" 100
+
+# --- 7: start-up ------------------------------------------------------------------------------
+echo "== 7: brenlow-cli with a 300 kB feed beside an empty Qt Widgets program, $rounds rounds"
+mkdir -p "$work/300"
+"$feedgen" --bytes 300000 --seed 1 --out "$work/300/odds.xml" >/dev/null
+empty=$build/bench/brenlow-bench-empty-window
+export QT_QPA_PLATFORM=offscreen
+start_ratio=() cli_start=() empty_start=()
+for ((round = 0; round < rounds; round++)); do
+    cli_round=() empty_round=()
+    for _ in 1 2 3 4 5; do
+        cli_round+=("$(elapsed_ms "$cli" --dir "$work/300")")
+        empty_round+=("$(elapsed_ms "$empty")")
+    done
+    cli_start+=("$(printf '%s\n' "${cli_round[@]}" | median)")
+    empty_start+=("$(printf '%s\n' "${empty_round[@]}" | median)")
+    start_ratio+=("$(ratio "${cli_start[-1]}" "${empty_start[-1]}")")
+done
+rss_cli=() rss_empty=()
+for ((round = 0; round < 3; round++)); do
+    rss_cli+=("$(/usr/bin/time -f %M "$cli" --dir "$work/300" 2>&1 >/dev/null | tail -1)")
+    rss_empty+=("$(/usr/bin/time -f %M "$empty" 2>&1 >/dev/null | tail -1)")
+done
+unset QT_QPA_PLATFORM
+report "7 brenlow-cli start / empty Qt program" \
+    "$(printf '%s\n' "${cli_start[@]}" | median) ms / $(printf '%s\n' "${empty_start[@]}" | median) ms" \
+    "$(printf '%s\n' "${start_ratio[@]}" | median)" 1.3
+mc=$(printf '%s\n' "${rss_cli[@]}" | median)
+me=$(printf '%s\n' "${rss_empty[@]}" | median)
+report "7 brenlow-cli peak RSS, MiB above the empty's" "$mc KiB - $me KiB" \
+    "$(awk -v a="$mc" -v b="$me" 'BEGIN { print (a - b) / 1024 }')" 8
 
 echo
 echo "== summary ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs)"

@@ -6,7 +6,9 @@
 namespace {
 
 // Bytes common in feed lines, most common first; any byte not listed counts as rarer than all.
-constexpr std::string_view CommonBytes = " e\"<>/=taoinsrldhcum0123456789fpgwybvkxjqz";
+// The capitals are those of the feed's own tags and bet types, which every match repeats.
+constexpr std::string_view CommonBytes =
+    " e\"<>/=taoinsrldhcum0123456789fpgwybvkxjqzBMNDCSHOU";
 
 size_t rareness(char byte) {
     const size_t index = CommonBytes.find(byte);
