@@ -64,18 +64,35 @@ bool blockIsIrregular(const unsigned char* bytes) {
     return (halves[0] | halves[1]) != 0;
 }
 
-// Whether any of the ScanBlock bytes from `bytes` is a Ctrl-Z or a CR without its LF; reads one
-// byte past the block.
-bool blockStopsSkip(const unsigned char* bytes) {
-    Bytes16 found{};
-    for (size_t i = 0; i < ScanBlock; i += sizeof(Bytes16)) {
-        const Bytes16 here = load16(bytes + i);
-        const Bytes16 next = load16(bytes + i + 1);
-        found |= (Bytes16)(((here == '\r') & (next != '\n')) | (here == CtrlZ));
+// Where skipping lines must stop between `from` and `pairsEnd`: the first Ctrl-Z or CR that no
+// LF follows, or pairsEnd; reads the byte at pairsEnd. Half the reads of the scan go through
+// it, so on processors that have them it runs on 32-byte vectors.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+size_t
+firstSkipStop(const unsigned char* bytes, size_t from, size_t pairsEnd) {
+    using Bytes32 = unsigned char __attribute__((vector_size(32)));
+    size_t i = from;
+    for (; i + ScanBlock <= pairsEnd; i += ScanBlock) {
+        Bytes32 found{};
+        for (size_t at = i; at < i + ScanBlock; at += sizeof(Bytes32)) {
+            Bytes32 here;
+            Bytes32 next;
+            std::memcpy(&here, bytes + at, sizeof here);
+            std::memcpy(&next, bytes + at + 1, sizeof next);
+            found |= (Bytes32)(((here == '\r') & (next != '\n')) | (here == CtrlZ));
+        }
+        std::uint64_t words[4];
+        std::memcpy(words, &found, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0)
+            break;
     }
-    std::uint64_t halves[2];
-    std::memcpy(halves, &found, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    for (; i < pairsEnd; ++i) {
+        if (bytes[i] == CtrlZ || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
+            return i;
+    }
+    return pairsEnd;
 }
 
 } // namespace
@@ -355,15 +372,9 @@ size_t TextFile::nextSkipStop() {
         return m_skipStop;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
     m_skipStopKnown = true;
-    m_skipStop = m_end;
-    const size_t pairsEnd = m_end - 1;
-    size_t i = m_begin;
-    for (; i + ScanBlock <= pairsEnd && !blockStopsSkip(bytes + i); i += ScanBlock) {
-    }
-    for (; i < pairsEnd; ++i) {
-        if (bytes[i] == CtrlZ || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
-            return m_skipStop = i;
-    }
+    m_skipStop = firstSkipStop(bytes, m_begin, m_end - 1);
+    if (m_skipStop == m_end - 1)
+        m_skipStop = m_end;
     return m_skipStop;
 }
 
