@@ -33,7 +33,7 @@ std::string windowFeedUrl(const QCoreApplication& application) {
     const std::string url = parser.value(feedUrl).toStdString();
     // Any other scheme could read a local file or speak another protocol.
     if (!isFeedAddress(url)) {
-        std::fputs("brenlow: --feed-url must be an http:// or https:// address\n", stderr);
+        std::fprintf(stderr, "brenlow: %s\n", NotAFeedAddress);
         parser.showHelp(2);
     }
     return url;

@@ -110,6 +110,6 @@ CliArguments parseCliArguments(const std::vector<std::string>& args) {
     }
     // Any other scheme could read a local file or speak another protocol.
     if (parsed.feedUrl && !isFeedAddress(*parsed.feedUrl))
-        throw UsageError("--feed-url must be an http:// or https:// address");
+        throw UsageError(NotAFeedAddress);
     return parsed;
 }
