@@ -202,36 +202,68 @@ const HostileCase HostileCases[] = {
          "<line name=\"odds1\">+x</line>\r\n"},
 };
 
+// A case of megabytes, built when it runs: gtest copies the parameters of every case in each
+// test's own process.
+struct BuiltCase {
+    const char* name;
+    std::string (*bytes)();
+};
+
 // Lines past the 256 KiB read buffer: their texts are kept in the line's own bytes rather than
 // copied, which must read the same, also after the file is closed.
 const std::string Huge(600 * 1024, 'h');
 const std::string HugeWithCrs = std::string(300 * 1024, 'c') + "\r" + Huge + "\r";
 const std::string MatchHead = "<Match>\r\n";
-const HostileCase HugeLineCases[] = {
-    {"huge_teams", Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v " + Huge +
-                       "</Name>\r\n" + Match + "</Competition>\r\n"},
+const BuiltCase HugeLineCases[] = {
+    {"huge_teams",
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v " + Huge +
+                "</Name>\r\n" + Match + "</Competition>\r\n";
+     }},
     {"huge_first_team_small_second",
-     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v B</Name>\n" + Match},
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v B</Name>\n" + Match;
+     }},
     {"huge_team_with_lone_crs",
-     Head + Open + "\r\n" + MatchHead + "      <Name>A v " + HugeWithCrs + "</Name>\r\n" + Match},
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>A v " + HugeWithCrs +
+                "</Name>\r\n" + Match;
+     }},
     {"huge_name_without_separator",
-     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + "</Name>\r\n" + Match},
-    {"huge_dates_overwrite_each_other", Head + Open + "\r\n" + MatchHead +
-                                            "      <Name>A v B</Name>\r\n      <Date>" + Huge +
-                                            "</Date>\r\n      <Date>" + Huge + "x</Date>\r\n"},
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + "</Name>\r\n" + Match;
+     }},
+    {"huge_dates_overwrite_each_other",
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>A v B</Name>\r\n      <Date>" +
+                Huge + "</Date>\r\n      <Date>" + Huge + "x</Date>\r\n";
+     }},
     {"name_and_date_on_one_huge_line",
-     Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge + " v B</Name>      <Date>" + Huge +
-         "</Date><Bet type=\"SM\"><line name=\"odds1\">+1</line>\r\n" + Match},
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>" + Huge +
+                " v B</Name>      <Date>" + Huge +
+                "</Date><Bet type=\"SM\"><line name=\"odds1\">+1</line>\r\n" + Match;
+     }},
     {"ctrl_z_cuts_huge_name",
-     Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge + "\x1a tail</Name>\r\n" + Match},
-    {"huge_name_at_file_end", Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge},
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge +
+                "\x1a tail</Name>\r\n" + Match;
+     }},
+    {"huge_name_at_file_end",
+     [] { return Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge; }},
     {"huge_stamp",
-     "<?xml?>\r\n<!--12-12-2026 21:30:05 " + Huge + "-->\r\n" + Open + "\r\n" + Match},
+     [] {
+         return "<?xml?>\r\n<!--12-12-2026 21:30:05 " + Huge + "-->\r\n" + Open + "\r\n" + Match;
+     }},
     {"huge_stamp_with_lone_crs",
-     "<?xml?>\r\n<!--12-1\r2-2026 21:30:05 " + HugeWithCrs + "-->\n" + Open + "\r\n" + Match},
-    {"huge_stamp_of_crs_only", "<?xml?>\r\n" + std::string(300 * 1024, '\r') + "\r\n" + Match},
+     [] {
+         return "<?xml?>\r\n<!--12-1\r2-2026 21:30:05 " + HugeWithCrs + "-->\n" + Open + "\r\n" +
+                Match;
+     }},
+    {"huge_stamp_of_crs_only",
+     [] { return "<?xml?>\r\n" + std::string(300 * 1024, '\r') + "\r\n" + Match; }},
     {"huge_stamp_cut_by_ctrl_z",
-     "<?xml?>\r\n<!--12-12-2026 " + Huge + "\x1a-->\r\n" + Open + "\r\n" + Match},
+     [] { return "<?xml?>\r\n<!--12-12-2026 " + Huge + "\x1a-->\r\n" + Open + "\r\n" + Match; }},
 };
 
 // Outside the competition a line past the read buffer is searched for the opener as it streams
@@ -239,44 +271,52 @@ const HostileCase HugeLineCases[] = {
 const std::string LongBefore(256 * 1024 - Head.size() - 20, 'o');
 const std::string LongAfter(300 * 1024, 'o');
 const std::string OpenerWithCr = "<Compe\rtition id=\"SOC\" sprtyp=\"FB\" compno=\"5\">";
-const HostileCase LongOutsideCases[] = {
-    {"long_line_before_the_competition", Head + LongAfter + "\r\n" + Open + "\r\n" + Match},
+const BuiltCase LongOutsideCases[] = {
+    {"long_line_before_the_competition",
+     [] { return Head + LongAfter + "\r\n" + Open + "\r\n" + Match; }},
     {"long_lines_of_nul_around_it",
-     Head + std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" + Match + "</Competition>\r\n" +
-         std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" + Match},
-    {"opener_at_the_end_of_a_long_line", Head + LongAfter + Open + "\r\n" + Match},
-    {"opener_across_two_reads", Head + LongBefore + Open + LongAfter + "\r\n" + Match},
+     [] {
+         return Head + std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" + Match +
+                "</Competition>\r\n" + std::string(600 * 1024, '\0') + "\r\n" + Open + "\r\n" +
+                Match;
+     }},
+    {"opener_at_the_end_of_a_long_line", [] { return Head + LongAfter + Open + "\r\n" + Match; }},
+    {"opener_across_two_reads",
+     [] { return Head + LongBefore + Open + LongAfter + "\r\n" + Match; }},
     {"opener_split_by_cr_across_two_reads",
-     Head + LongBefore + OpenerWithCr + LongAfter + "\r\n" + Match},
+     [] { return Head + LongBefore + OpenerWithCr + LongAfter + "\r\n" + Match; }},
     {"opener_after_crs_in_a_long_line",
-     Head + HugeWithCrs + Open + "\r\n" + Match + "</Competition>\r\n"},
+     [] { return Head + HugeWithCrs + Open + "\r\n" + Match + "</Competition>\r\n"; }},
     {"opener_behind_a_nul_in_a_long_line",
-     Head + LongAfter + "\0"s + Open + LongAfter + "\r\n" + Match},
+     [] { return Head + LongAfter + "\0"s + Open + LongAfter + "\r\n" + Match; }},
     {"opener_behind_a_ctrl_z_in_a_long_line",
-     Head + LongAfter + "\x1a" + Open + "\r\n" + Open + "\r\n" + Match},
+     [] { return Head + LongAfter + "\x1a" + Open + "\r\n" + Open + "\r\n" + Match; }},
     {"long_line_holding_the_opener_and_a_match",
-     Head + Open + "<Match>      <Name>A v B</Name>" + LongAfter + "\r\n" + Match},
-    {"long_line_ending_the_file_unended", Head + LongAfter + "\r"},
-    {"ctrl_z_starts_a_long_line", Head + "x\r\n\x1a" + LongAfter + "\r\n" + Open + "\r\n" + Match},
+     [] { return Head + Open + "<Match>      <Name>A v B</Name>" + LongAfter + "\r\n" + Match; }},
+    {"long_line_ending_the_file_unended", [] { return Head + LongAfter + "\r"; }},
+    {"ctrl_z_starts_a_long_line",
+     [] { return Head + "x\r\n\x1a" + LongAfter + "\r\n" + Open + "\r\n" + Match; }},
     {"long_line_after_the_competition_closed",
-     Head + Open + "\r\n" + Match + "</Competition>\r\n" + LongAfter + "\r\n" + Match},
+     [] {
+         return Head + Open + "\r\n" + Match + "</Competition>\r\n" + LongAfter + "\r\n" + Match;
+     }},
     {"long_first_line",
-     LongAfter + "\r\n<!--12-12-2026 21:30:05 GMT-->\r\n" + Open + "\r\n" + Match},
+     [] { return LongAfter + "\r\n<!--12-12-2026 21:30:05 GMT-->\r\n" + Open + "\r\n" + Match; }},
 };
 
-class FastScanLongLinesOutside : public ::testing::TestWithParam<HostileCase> {};
+class FastScanLongLinesOutside : public ::testing::TestWithParam<BuiltCase> {};
 
 TEST_P(FastScanLongLinesOutside, GiveWhatThePlainRebuildGives) {
-    expectSameRebuilds(GetParam().bytes, GetParam().name);
+    expectSameRebuilds(GetParam().bytes(), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastScanLongLinesOutside, ::testing::ValuesIn(LongOutsideCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class FastScanHugeLines : public ::testing::TestWithParam<HostileCase> {};
+class FastScanHugeLines : public ::testing::TestWithParam<BuiltCase> {};
 
 TEST_P(FastScanHugeLines, GiveWhatThePlainRebuildGives) {
-    expectSameRebuilds(GetParam().bytes, GetParam().name);
+    expectSameRebuilds(GetParam().bytes(), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastScanHugeLines, ::testing::ValuesIn(HugeLineCases),

@@ -76,50 +76,88 @@ INSTANTIATE_TEST_SUITE_P(Rule, TextFileLines, testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Lines placed so that terminators, CRs and Ctrl-Z fall on the read buffer's edges.
-struct BoundaryCase {
-    const char* name;
+struct BoundaryLines {
     std::string bytes;
     std::vector<std::string> lines;
 };
 
-std::vector<BoundaryCase> boundaryCases() {
-    const std::string x(ReadBuffer - 1, 'x');
-    const std::string y(ReadBuffer, 'y');
-    const std::string huge(3 * ReadBuffer + 17, 'h');
-    return {
-        {"cr_last_in_buffer_lf_first_in_next", x + "\r\nnext\r\n", {x, "next"}},
-        {"lf_last_in_buffer", x + "\nnext\n", {x, "next"}},
-        {"line_longer_than_buffers", "a\r\n" + huge + "\r\nb\r\n", {"a", huge, "b"}},
-        {"lone_cr_across_boundary", x + "\rz\n", {x + "z"}},
-        {"ctrl_z_mid_line_after_boundary", y + CtrlZ + "junk\nnext\n", {y, "next"}},
-        {"ctrl_z_at_line_start_after_boundary", x + "\n" + CtrlZ + "junk\n", {x}},
-        {"line_ending_at_file_end_on_boundary", y, {y}},
-        {"long_line_with_lone_crs", huge + "\r" + huge + "\r\r\n" + "b\n", {huge + huge, "b"}},
-        {"ctrl_z_in_long_line_rest_spans_buffers",
-         x + "\n" + huge + CtrlZ + huge + "\nnext\n",
-         {x, huge, "next"}},
-        {"long_line_unterminated_at_file_end", "a\n" + huge, {"a", huge}},
-        {"long_lines_in_a_row", huge + "\n" + y + "\r\n" + huge + "\n", {huge, y, huge}},
-    };
-}
+// The megabytes of a case are built when it runs: gtest copies the parameters of every case in
+// each test's own process.
+struct BoundaryCase {
+    const char* name;
+    BoundaryLines (*build)();
+};
+
+const std::string X(ReadBuffer - 1, 'x');
+const std::string Y(ReadBuffer, 'y');
+const std::string Huge(3 * ReadBuffer + 17, 'h');
+
+const BoundaryCase boundaryCases[] = {
+    {"cr_last_in_buffer_lf_first_in_next",
+     [] {
+         return BoundaryLines{X + "\r\nnext\r\n", {X, "next"}};
+     }},
+    {"lf_last_in_buffer",
+     [] {
+         return BoundaryLines{X + "\nnext\n", {X, "next"}};
+     }},
+    {"line_longer_than_buffers",
+     [] {
+         return BoundaryLines{"a\r\n" + Huge + "\r\nb\r\n", {"a", Huge, "b"}};
+     }},
+    {"lone_cr_across_boundary",
+     [] {
+         return BoundaryLines{X + "\rz\n", {X + "z"}};
+     }},
+    {"ctrl_z_mid_line_after_boundary",
+     [] {
+         return BoundaryLines{Y + CtrlZ + "junk\nnext\n", {Y, "next"}};
+     }},
+    {"ctrl_z_at_line_start_after_boundary",
+     [] {
+         return BoundaryLines{X + "\n" + CtrlZ + "junk\n", {X}};
+     }},
+    {"line_ending_at_file_end_on_boundary",
+     [] {
+         return BoundaryLines{Y, {Y}};
+     }},
+    {"long_line_with_lone_crs",
+     [] {
+         return BoundaryLines{Huge + "\r" + Huge + "\r\r\n" + "b\n", {Huge + Huge, "b"}};
+     }},
+    {"ctrl_z_in_long_line_rest_spans_buffers",
+     [] {
+         return BoundaryLines{X + "\n" + Huge + CtrlZ + Huge + "\nnext\n", {X, Huge, "next"}};
+     }},
+    {"long_line_unterminated_at_file_end",
+     [] {
+         return BoundaryLines{"a\n" + Huge, {"a", Huge}};
+     }},
+    {"long_lines_in_a_row",
+     [] {
+         return BoundaryLines{Huge + "\n" + Y + "\r\n" + Huge + "\n", {Huge, Y, Huge}};
+     }},
+};
 
 class TextFileBuffers : public testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(TextFileBuffers, LinesSurviveBufferEdges) {
+    const BoundaryLines expected = GetParam().build();
     TempDir dir;
-    const auto lines = readAll(dir.write("f", GetParam().bytes));
-    ASSERT_EQ(lines.size(), GetParam().lines.size());
+    const auto lines = readAll(dir.write("f", expected.bytes));
+    ASSERT_EQ(lines.size(), expected.lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i] == GetParam().lines[i]) << "line " << i + 1;
+        EXPECT_TRUE(lines[i] == expected.lines[i]) << "line " << i + 1;
 }
 
 // A line that ran past the buffer can be taken away with its bytes: it stays readable while
 // the file reads on, and the lines after it read as they would have. A line that fitted the
 // buffer, the ones after a long line included, is never handed over.
 TEST_P(TextFileBuffers, LongLinesTakenAwayOutliveTheReadsAfterThem) {
+    const BoundaryLines expected = GetParam().build();
     TempDir dir;
     TextFile file;
-    file.setPath(dir.write("f", GetParam().bytes));
+    file.setPath(dir.write("f", expected.bytes));
     file.openForReading();
     std::vector<GrowingBuffer<char>> taken;
     std::vector<std::string_view> lines;
@@ -140,9 +178,9 @@ TEST_P(TextFileBuffers, LongLinesTakenAwayOutliveTheReadsAfterThem) {
         }
     }
     file.close();
-    ASSERT_EQ(lines.size(), GetParam().lines.size());
+    ASSERT_EQ(lines.size(), expected.lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i] == GetParam().lines[i]) << "line " << i + 1;
+        EXPECT_TRUE(lines[i] == expected.lines[i]) << "line " << i + 1;
 }
 
 // Only the line just read is handed over, not one that a long line left in the grown buffer.
@@ -161,24 +199,28 @@ TEST(TextFile, LineReadAfterALongOneIsNotHandedOver) {
 // the line after it, which holds the text.
 struct LongLineSkipCase {
     const char* name;
-    std::string bytes;
-    std::string next;
+    std::string (*bytes)();
+    std::string (*next)();
 };
 
 const std::string Long(2 * ReadBuffer + 100, 'o');
 const std::string Find = "<Find me>";
 const std::string After = Find + " after";
 
-const std::vector<LongLineSkipCase> longLineSkipCases = {
-    {"without_the_text", "a\n" + Long + "\r\n" + After + "\n", After},
-    {"text_behind_a_nul", Long + "\0"s + Find + Long + "\n" + After + "\n", After},
-    {"text_behind_a_ctrl_z", Long + "\x1a" + Find + "\n" + After + "\n", After},
-    {"without_the_text_at_the_end_of_the_file", "a\n" + Long, ""},
-    {"text_at_the_end", Long + Find + "\n" + After + "\n", Long + Find},
-    {"text_across_two_reads", std::string(ReadBuffer - 4, 'o') + Find + Long + "\n",
-     std::string(ReadBuffer - 4, 'o') + Find + Long},
-    {"text_split_by_a_cr", Long + "<Find\r me>\n", Long + Find},
-    {"ctrl_z_starting_the_long_line", "a\n\x1a" + Long + "\n" + After + "\n", ""},
+const LongLineSkipCase longLineSkipCases[] = {
+    {"without_the_text", [] { return "a\n" + Long + "\r\n" + After + "\n"; }, [] { return After; }},
+    {"text_behind_a_nul", [] { return Long + "\0"s + Find + Long + "\n" + After + "\n"; },
+     [] { return After; }},
+    {"text_behind_a_ctrl_z", [] { return Long + "\x1a" + Find + "\n" + After + "\n"; },
+     [] { return After; }},
+    {"without_the_text_at_the_end_of_the_file", [] { return "a\n" + Long; }, [] { return ""s; }},
+    {"text_at_the_end", [] { return Long + Find + "\n" + After + "\n"; },
+     [] { return Long + Find; }},
+    {"text_across_two_reads", [] { return std::string(ReadBuffer - 4, 'o') + Find + Long + "\n"; },
+     [] { return std::string(ReadBuffer - 4, 'o') + Find + Long; }},
+    {"text_split_by_a_cr", [] { return Long + "<Find\r me>\n"; }, [] { return Long + Find; }},
+    {"ctrl_z_starting_the_long_line", [] { return "a\n\x1a" + Long + "\n" + After + "\n"; },
+     [] { return ""s; }},
 };
 
 class TextFileSkips : public testing::TestWithParam<LongLineSkipCase> {};
@@ -186,16 +228,16 @@ class TextFileSkips : public testing::TestWithParam<LongLineSkipCase> {};
 TEST_P(TextFileSkips, LongLinesPassedOverOnlyWhenTheyCannotHoldTheText) {
     TempDir dir;
     TextFile file;
-    file.setPath(dir.write("f", GetParam().bytes));
+    file.setPath(dir.write("f", GetParam().bytes()));
     file.openForReading();
     file.skipLinesWithout(PlainTextFinder{Find});
-    EXPECT_TRUE(file.readLine() == GetParam().next);
+    EXPECT_TRUE(file.readLine() == GetParam().next());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, TextFileSkips, testing::ValuesIn(longLineSkipCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases()),
+INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFile, ReadingAtEndGivesEmptyLinesWithoutError) {
