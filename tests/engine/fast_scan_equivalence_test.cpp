@@ -300,6 +300,14 @@ const BuiltCase LongOutsideCases[] = {
      [] {
          return Head + Open + "\r\n" + Match + "</Competition>\r\n" + LongAfter + "\r\n" + Match;
      }},
+    // A line read again starts where that line starts, also after a line held whole, and not
+    // where an opener that a NUL hides would show.
+    {"line_read_again_after_a_held_line",
+     [] {
+         return Head + Open + "\r\n" + MatchHead + "      <Name>A v " + Huge + "</Name>\r\n" +
+                Match + "</Competition>\r\n" + "\0"s + std::string(1024 * 1024, 'o') + Open +
+                "\r\n" + Match + LongAfter + Open + "\r\n" + Match;
+     }},
     {"long_first_line",
      [] { return LongAfter + "\r\n<!--12-12-2026 21:30:05 GMT-->\r\n" + Open + "\r\n" + Match; }},
 };
