@@ -140,7 +140,7 @@ void setGlyph(QWidget& control, const QString& glyph) {
         return;
     QString source = glyph;
     source.replace(QStringLiteral(".png"), QStringLiteral(".svg"));
-    button->setIcon(crispIcon(glyph, source));
+    button->setIcon(crispIcon({{glyph, source}}));
     button->setIconSize(QPixmap{glyph}.size());
 }
 
