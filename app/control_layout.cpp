@@ -141,7 +141,7 @@ void setGlyph(QWidget& control, const QString& glyph) {
     QString source = glyph;
     source.replace(QStringLiteral(".png"), QStringLiteral(".svg"));
     button->setIcon(crispIcon({{glyph, source}}));
-    button->setIconSize(QPixmap{glyph}.size());
+    button->setIconSize(bitmapSize(glyph));
 }
 
 } // namespace

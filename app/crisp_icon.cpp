@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
@@ -15,23 +16,32 @@ namespace {
 
 constexpr double Scales[] = {1.25, 1.5, 2.0};
 
-// Hands out the bitmaps as they are and the drawings once drawn. Which picture answers a size is
-// chosen among all of them, drawn or not, by the rule of Qt's own pixmap icon: the smallest at
-// least as large as the size, else the largest. The pictures drawn so far sit in a QIcon of
-// Qt's, which then scales the chosen one and makes the disabled look exactly as it did when
-// every picture was drawn at start.
+// Qt's own PNG reader alone: left to find the format, QImageReader would first load every image
+// format plug-in installed to ask each whether it reads PNG.
+void readPngOnly(QImageReader& reader) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+}
+
+QPixmap readBitmap(const QString& png) {
+    QImageReader reader{png};
+    readPngOnly(reader);
+    return QPixmap::fromImage(reader.read());
+}
+
+// Hands out the bitmaps once read and the drawings once drawn. Which picture answers a size is
+// chosen among all of them, by the rule of Qt's own pixmap icon: the smallest at least as large
+// as the size, else the largest. The pictures given so far sit in a QIcon of Qt's, which then
+// scales the chosen one and makes the disabled look exactly as when every picture was drawn at
+// start.
 class CrispIconEngine : public QIconEngine {
 public:
     explicit CrispIconEngine(const QList<CrispSize>& sizes) {
         for (const CrispSize& size : sizes) {
-            const QPixmap bitmap{size.png};
-            add({bitmap.size(), {}, bitmap});
+            const QSize bitmap = bitmapSize(size.png);
+            add({bitmap, size.png, {}});
             for (const double scale : Scales)
-                add({(QSizeF{bitmap.size()} * scale).toSize(), size.svg, {}});
-        }
-        for (const Picture& picture : m_pictures) {
-            if (picture.svg.isEmpty())
-                m_given.addPixmap(picture.bitmap);
+                add({(QSizeF{bitmap} * scale).toSize(), {}, size.svg});
         }
     }
 
@@ -56,9 +66,9 @@ public:
         Picture* picture = bestMatch(size);
         if (!picture)
             return {};
-        if (!picture->svg.isEmpty()) {
-            m_given.addPixmap(drawn(*picture));
-            picture->svg.clear();
+        if (!picture->given) {
+            m_given.addPixmap(picture->png.isEmpty() ? drawn(*picture) : readBitmap(picture->png));
+            picture->given = true;
         }
         // At a ratio of 1 the QIcon asks its engine for exactly this size.
         return m_given.pixmap(size, 1.0, mode, state);
@@ -78,11 +88,12 @@ public:
     QIconEngine* clone() const override { return new CrispIconEngine{*this}; }
 
 private:
-    // A picture of one size: a bitmap, or a drawing of `svg` until it is drawn and given.
+    // A picture of one size: the bitmap `png` or the drawing of `svg`.
     struct Picture {
         QSize size;
+        QString png;
         QString svg;
-        QPixmap bitmap;
+        bool given = false;
     };
 
     CrispIconEngine(const CrispIconEngine&) = default;
@@ -123,7 +134,7 @@ private:
     }
 
     std::vector<Picture> m_pictures;
-    // The bitmaps and the drawings drawn so far.
+    // The pictures read or drawn so far.
     QIcon m_given;
 };
 
@@ -131,4 +142,10 @@ private:
 
 QIcon crispIcon(const QList<CrispSize>& sizes) {
     return QIcon{new CrispIconEngine{sizes}};
+}
+
+QSize bitmapSize(const QString& png) {
+    QImageReader reader{png};
+    readPngOnly(reader);
+    return reader.size();
 }
