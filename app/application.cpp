@@ -22,13 +22,14 @@ void setUpApplication() {
 }
 
 QIcon applicationIcon() {
-    QIcon icon;
+    QList<CrispSize> sizes;
     // The small sizes have sources of their own, drawn on whole pixels.
     for (const int size : {16, 24, 32, 48})
-        addCrispSizes(icon, QStringLiteral(":/icons/brenlow-%1.png").arg(size),
-                      size == 16 || size == 32 ? QStringLiteral(":/icons/brenlow-%1.svg").arg(size)
-                                               : QStringLiteral(":/icons/brenlow.svg"));
-    return icon;
+        sizes.push_back({QStringLiteral(":/icons/brenlow-%1.png").arg(size),
+                         size == 16 || size == 32
+                             ? QStringLiteral(":/icons/brenlow-%1.svg").arg(size)
+                             : QStringLiteral(":/icons/brenlow.svg")});
+    return crispIcon(sizes);
 }
 
 std::string executableDir() {

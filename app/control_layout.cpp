@@ -140,8 +140,8 @@ void setGlyph(QWidget& control, const QString& glyph) {
         return;
     QString source = glyph;
     source.replace(QStringLiteral(".png"), QStringLiteral(".svg"));
-    button->setIcon(crispIcon(glyph, source));
-    button->setIconSize(QPixmap{glyph}.size());
+    button->setIcon(crispIcon({{glyph, source}}));
+    button->setIconSize(bitmapSize(glyph));
 }
 
 } // namespace

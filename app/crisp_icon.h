@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QSize>
 #include <QString>
 
-// A picture sharp at any scale: the hand-tuned bitmap `png` at its own size, and `svg` drawn at
-// 1.25, 1.5 and 2 times that size for screens that scale the window.
-QIcon crispIcon(const QString& png, const QString& svg);
+// One size of a picture: the hand-tuned bitmap `png` at its own size, and `svg` drawn at 1.25,
+// 1.5 and 2 times that size for screens that scale the window.
+struct CrispSize {
+    QString png;
+    QString svg;
+};
 
-// Adds to `icon` the pictures for `size` at every scale: the bitmap `png` at 1, `svg` drawn at
-// the others.
-void addCrispSizes(QIcon& icon, const QString& png, const QString& svg);
+// A picture sharp at any scale, from its sizes; a later size's bitmap takes the place of an
+// earlier one's drawing of the same size. It picks and scales its pictures as a QIcon holding
+// them all would, but reads a bitmap or draws an SVG only once a pixmap that needs it is asked
+// for: a start at scale 1 draws none.
+QIcon crispIcon(const QList<CrispSize>& sizes);
+
+// The size of the bitmap `png`, from its header alone.
+QSize bitmapSize(const QString& png);

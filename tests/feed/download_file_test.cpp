@@ -1,5 +1,6 @@
 #include "feed/download_file.h"
 
+#include "feed/curl_library.h"
 #include "feed_test_helpers.h"
 #include "platform/sys_io.h"
 #include "tests/support/loopback_http_server.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -580,6 +582,29 @@ TEST_F(DownloadFileTest, FileLandsInTheHeldFolderAfterItWasRenamed) {
 
     expectStored(result, 200, "the feed", renamed + "/temp");
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// 0 when a download, with libcurl missing, failed as one that cannot reach the server: no
+// request sent, the earlier file left as it was.
+int downloadWithoutLibcurl() {
+    setCurlLibraryName("libbrenlow-absent-curl.so.4");
+    test_support::LoopbackHttpServer server;
+    server.handle("/feed", test_support::answer(200, "the feed"));
+    const test_support::TempDir dir;
+    writeFile(dir.file("temp"), "earlier download");
+    const OpenFolder folder{dir.path()};
+    const Download result =
+        downloadFile(server.url("/feed"), folder.fd(), "temp", ShortTimeouts, NoStop);
+    const bool failed = result.end == DownloadEnd::NoAnswer && server.connections() == 0 &&
+                        readFile(dir.file("temp")) == "earlier download";
+    return failed ? 0 : 1;
+}
+
+// libcurl is loaded by the first download of a process, so the missing one is tried in a fresh
+// process of its own, whatever this one downloaded before.
+TEST(DownloadWithoutLibcurlTest, IsNoAnswerAndTouchesNoFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(downloadWithoutLibcurl()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
