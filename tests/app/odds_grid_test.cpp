@@ -34,6 +34,8 @@ private slots:
     void copy();
     void menuFromKeyboard_data();
     void menuFromKeyboard();
+    void otherF10KeysOpenNoMenu_data();
+    void otherF10KeysOpenNoMenu();
     void hugeTeamName_data();
     void hugeTeamName();
     void copyOfSeveralRangesKeepsTableOrder();
@@ -377,6 +379,31 @@ void OddsGridTest::menuFromKeyboard() {
     QCOMPARE(shown, QStringLiteral("Copy"));
     const QRect current = table->visualRect(table->currentIndex());
     QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
+}
+
+void OddsGridTest::otherF10KeysOpenNoMenu_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("f10") << Qt::KeyboardModifiers{};
+    QTest::newRow("ctrl_shift_f10") << (Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("alt_shift_f10") << (Qt::AltModifier | Qt::ShiftModifier);
+}
+
+// Only Shift+F10 alone is the menu's key; the menu would open, and be closed, within the click.
+void OddsGridTest::otherF10KeysOpenNoMenu() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    int menus = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    poll.start(10);
+    QTest::keyClick(table, Qt::Key_F10, modifiers);
+    QCOMPARE(menus, 0);
 }
 
 void OddsGridTest::hugeTeamName_data() {
