@@ -192,6 +192,12 @@ void CliTest::otherFeedSchemes_data() {
         << QStringLiteral(BRENLOW_CLI) << QStringList{"--feed-url", "127.0.0.1:%1/feed", "update"};
     QTest::newRow("brenlow, gopher") << QStringLiteral(BRENLOW_WINDOW)
                                      << QStringList{"--feed-url", "gopher://127.0.0.1:%1/feed"};
+    // A scheme without its two slashes is no http or https address.
+    QTest::newRow("brenlow-cli, https without its slashes")
+        << QStringLiteral(BRENLOW_CLI)
+        << QStringList{"--feed-url", "https:127.0.0.1:%1/feed", "update"};
+    QTest::newRow("brenlow, http without its slashes")
+        << QStringLiteral(BRENLOW_WINDOW) << QStringList{"--feed-url", "http:127.0.0.1:%1/feed"};
 }
 
 void CliTest::otherFeedSchemes() {
