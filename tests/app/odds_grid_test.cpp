@@ -32,6 +32,8 @@ private slots:
     void otherButtonsDoNotSelect();
     void copy_data();
     void copy();
+    void otherCKeysDoNotCopy_data();
+    void otherCKeysDoNotCopy();
     void menuFromKeyboard_data();
     void menuFromKeyboard();
     void otherF10KeysOpenNoMenu_data();
@@ -344,6 +346,23 @@ void OddsGridTest::copy() {
     QCOMPARE(QApplication::clipboard()->text(), text);
     QCOMPARE(window.window->board().grid().revision(), revision);
     QVERIFY(window.output.shown.empty());
+}
+
+void OddsGridTest::otherCKeysDoNotCopy_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("c") << Qt::KeyboardModifiers{};
+    QTest::newRow("shift_c") << Qt::KeyboardModifiers{Qt::ShiftModifier};
+    QTest::newRow("alt_c") << Qt::KeyboardModifiers{Qt::AltModifier};
+}
+
+// Only the desktop's Copy keys copy; C alone searches the table as a letter does.
+void OddsGridTest::otherCKeysDoNotCopy() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(table, Qt::Key_C, modifiers);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 void OddsGridTest::menuFromKeyboard_data() {
