@@ -1,11 +1,13 @@
 #include "app_test_support.h"
 #include "cli_run.h"
 #include "odds/string_grid.h"
+#include "platform/qt/desktop_output.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <chrono>
@@ -34,6 +36,7 @@ private slots:
     void inputWaitsForDownload();
     void closeBeforeDownload();
     void closeDuringDownload();
+    void closeDuringWaitMessage();
     void startedBrowserHoldsNothingOfTheUpdate();
     void terminationSignalDuringDownload_data();
     void terminationSignalDuringDownload();
@@ -389,6 +392,39 @@ void WindowUpdateTest::closeDuringDownload() {
 
 // A browser started while an Update holds its folder locked and its download open must hold
 // neither, or a later Update would find the folder locked for as long as the browser runs.
+// A close while the wait message shows takes the message away at once, and the window closes
+// once the Update has ended. The window shows its boxes as on the desktop here.
+void WindowUpdateTest::closeDuringWaitMessage() {
+    LoopbackHttpServer server;
+    server.handle(FeedPath, test_support::answer(200, "too soon"));
+    const TestWindow folder{OddsFixture, server.url(FeedPath)};
+    DesktopOutput desktop;
+    MainWindow window{desktop, folder.feedDir(), server.url(FeedPath)};
+    window.show();
+    int messages = 0;
+    bool messageStayed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        ++messages;
+        window.close();
+        if (QApplication::activeModalWidget() == box) {
+            messageStayed = true;
+            box->close();
+        }
+    });
+    poll.start(10);
+
+    auto* update = window.findChild<QWidget*>(QStringLiteral("updateButton"));
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+
+    QCOMPARE(messages, 1);
+    QVERIFY(!messageStayed);
+    QVERIFY(!window.isVisible());
+}
+
 void WindowUpdateTest::startedBrowserHoldsNothingOfTheUpdate() {
     LoopbackHttpServer server;
     std::promise<void> requested;
