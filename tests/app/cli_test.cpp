@@ -163,6 +163,7 @@ void expectActionsWrapped(const QByteArray& usage) {
 void CliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown action") << QStringList{"soccer", "cricket"};
+    QTest::newRow("empty action") << QStringList{"soccer", ""};
     QTest::newRow("unknown option") << QStringList{"--verbose"};
     QTest::newRow("--dir without its value") << QStringList{"soccer", "--dir"};
     QTest::newRow("--feed-url without its value") << QStringList{"--feed-url"};
