@@ -163,6 +163,7 @@ void expectActionsWrapped(const QByteArray& usage) {
 void CliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown action") << QStringList{"soccer", "cricket"};
+    QTest::newRow("empty action") << QStringList{"soccer", ""};
     QTest::newRow("unknown option") << QStringList{"--verbose"};
     QTest::newRow("--dir without its value") << QStringList{"soccer", "--dir"};
     QTest::newRow("--feed-url without its value") << QStringList{"--feed-url"};
@@ -192,6 +193,12 @@ void CliTest::otherFeedSchemes_data() {
         << QStringLiteral(BRENLOW_CLI) << QStringList{"--feed-url", "127.0.0.1:%1/feed", "update"};
     QTest::newRow("brenlow, gopher") << QStringLiteral(BRENLOW_WINDOW)
                                      << QStringList{"--feed-url", "gopher://127.0.0.1:%1/feed"};
+    // A scheme without its two slashes is no http or https address.
+    QTest::newRow("brenlow-cli, https without its slashes")
+        << QStringLiteral(BRENLOW_CLI)
+        << QStringList{"--feed-url", "https:127.0.0.1:%1/feed", "update"};
+    QTest::newRow("brenlow, http without its slashes")
+        << QStringLiteral(BRENLOW_WINDOW) << QStringList{"--feed-url", "http:127.0.0.1:%1/feed"};
 }
 
 void CliTest::otherFeedSchemes() {

@@ -32,8 +32,12 @@ private slots:
     void otherButtonsDoNotSelect();
     void copy_data();
     void copy();
+    void otherCKeysDoNotCopy_data();
+    void otherCKeysDoNotCopy();
     void menuFromKeyboard_data();
     void menuFromKeyboard();
+    void otherF10KeysOpenNoMenu_data();
+    void otherF10KeysOpenNoMenu();
     void hugeTeamName_data();
     void hugeTeamName();
     void copyOfSeveralRangesKeepsTableOrder();
@@ -344,6 +348,23 @@ void OddsGridTest::copy() {
     QVERIFY(window.output.shown.empty());
 }
 
+void OddsGridTest::otherCKeysDoNotCopy_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("c") << Qt::KeyboardModifiers{};
+    QTest::newRow("shift_c") << Qt::KeyboardModifiers{Qt::ShiftModifier};
+    QTest::newRow("alt_c") << Qt::KeyboardModifiers{Qt::AltModifier};
+}
+
+// Only the desktop's Copy keys copy; C alone searches the table as a letter does.
+void OddsGridTest::otherCKeysDoNotCopy() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(table, Qt::Key_C, modifiers);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
 void OddsGridTest::menuFromKeyboard_data() {
     QTest::addColumn<bool>("menuKey");
     QTest::newRow("menu_key") << true;
@@ -377,6 +398,31 @@ void OddsGridTest::menuFromKeyboard() {
     QCOMPARE(shown, QStringLiteral("Copy"));
     const QRect current = table->visualRect(table->currentIndex());
     QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
+}
+
+void OddsGridTest::otherF10KeysOpenNoMenu_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("f10") << Qt::KeyboardModifiers{};
+    QTest::newRow("ctrl_shift_f10") << (Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("alt_shift_f10") << (Qt::AltModifier | Qt::ShiftModifier);
+}
+
+// Only Shift+F10 alone is the menu's key; the menu would open, and be closed, within the click.
+void OddsGridTest::otherF10KeysOpenNoMenu() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    int menus = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            menu->close();
+        }
+    });
+    poll.start(10);
+    QTest::keyClick(table, Qt::Key_F10, modifiers);
+    QCOMPARE(menus, 0);
 }
 
 void OddsGridTest::hugeTeamName_data() {

@@ -1,11 +1,13 @@
 #include "app_test_support.h"
 #include "cli_run.h"
 #include "odds/string_grid.h"
+#include "platform/qt/desktop_output.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Update end to end: brenlow-cli against a loopback feed server, and the "Updating...." panel
@@ -29,9 +32,11 @@ private slots:
     void cliUpdate_data();
     void cliUpdate();
     void panelShownWhileDownloading();
+    void inputWaitsForDownload_data();
     void inputWaitsForDownload();
     void closeBeforeDownload();
     void closeDuringDownload();
+    void closeDuringWaitMessage();
     void startedBrowserHoldsNothingOfTheUpdate();
     void terminationSignalDuringDownload_data();
     void terminationSignalDuringDownload();
@@ -210,6 +215,30 @@ void queueClick(QWidget* control) {
                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
+// A key pressed and released in the window, as the desktop delivers it to the focus.
+void queueKey(QWidget* control, int key) {
+    QWindow* window = control->window()->windowHandle();
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier);
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier);
+}
+
+// Notes each key press that reaches the watched control.
+class KeyWatcher : public QObject {
+public:
+    explicit KeyWatcher(std::function<void()> pressed) : m_pressed{std::move(pressed)} {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            m_pressed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
 // Notes each paint of the panel from the moment it is asked to repaint.
 class RepaintWatcher : public QObject {
 public:
@@ -232,7 +261,14 @@ private:
 
 // While the server holds the answer back, the window repaints the panel, and a click on Golf
 // waits: it runs once the Update has rebuilt the table.
+void WindowUpdateTest::inputWaitsForDownload_data() {
+    QTest::addColumn<bool>("key");
+    QTest::newRow("click_on_a_sport") << false;
+    QTest::newRow("key_in_the_table") << true;
+}
+
 void WindowUpdateTest::inputWaitsForDownload() {
+    QFETCH(bool, key);
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> events;
@@ -249,11 +285,17 @@ void WindowUpdateTest::inputWaitsForDownload() {
     auto* golf = window.control<QToolButton>("golfButton");
     RepaintWatcher watcher{[&] { record("panel repainted"); }};
     panel->installEventFilter(&watcher);
-    connect(golf, &QAbstractButton::clicked, [&] { record("golf clicked"); });
+    connect(golf, &QAbstractButton::clicked, [&] { record("input handled"); });
+    QWidget* table = window.control("oddsGrid");
+    KeyWatcher keys{[&] { record("input handled"); }};
+    table->installEventFilter(&keys);
     server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
         record("download started");
         QMetaObject::invokeMethod(panel, [&] {
-            queueClick(golf);
+            if (key)
+                queueKey(table, Qt::Key_Down);
+            else
+                queueClick(golf);
             watcher.expectPaint();
             panel->update();
         });
@@ -273,7 +315,7 @@ void WindowUpdateTest::inputWaitsForDownload() {
 
     const std::lock_guard lock{mutex};
     const std::vector<std::string> expected{"download started", "panel repainted", "update ended",
-                                            "golf clicked"};
+                                            "input handled"};
     QCOMPARE(events, expected);
     QCOMPARE(std::string{window.window->board().stampCaption()},
              std::string{"13-12-2026\r\n08:00:00 GMT"});
@@ -350,6 +392,39 @@ void WindowUpdateTest::closeDuringDownload() {
 
 // A browser started while an Update holds its folder locked and its download open must hold
 // neither, or a later Update would find the folder locked for as long as the browser runs.
+// A close while the wait message shows takes the message away at once, and the window closes
+// once the Update has ended. The window shows its boxes as on the desktop here.
+void WindowUpdateTest::closeDuringWaitMessage() {
+    LoopbackHttpServer server;
+    server.handle(FeedPath, test_support::answer(200, "too soon"));
+    const TestWindow folder{OddsFixture, server.url(FeedPath)};
+    DesktopOutput desktop;
+    MainWindow window{desktop, folder.feedDir(), server.url(FeedPath)};
+    window.show();
+    int messages = 0;
+    bool messageStayed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        ++messages;
+        window.close();
+        if (QApplication::activeModalWidget() == box) {
+            messageStayed = true;
+            box->close();
+        }
+    });
+    poll.start(10);
+
+    auto* update = window.findChild<QWidget*>(QStringLiteral("updateButton"));
+    QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+
+    QCOMPARE(messages, 1);
+    QVERIFY(!messageStayed);
+    QVERIFY(!window.isVisible());
+}
+
 void WindowUpdateTest::startedBrowserHoldsNothingOfTheUpdate() {
     LoopbackHttpServer server;
     std::promise<void> requested;
@@ -377,15 +452,20 @@ void WindowUpdateTest::startedBrowserHoldsNothingOfTheUpdate() {
 
 void WindowUpdateTest::terminationSignalDuringDownload_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("terminate") << SIGTERM;
-    QTest::newRow("interrupt") << SIGINT;
-    QTest::newRow("hang_up") << SIGHUP;
+    QTest::addColumn<bool>("partStored");
+    const std::pair<const char*, int> endings[] = {
+        {"terminate", SIGTERM}, {"interrupt", SIGINT}, {"hang_up", SIGHUP}};
+    for (const auto& [name, number] : endings) {
+        QTest::newRow(name) << number << false;
+        QTest::addRow("%s_with_part_of_the_body_stored", name) << number << true;
+    }
 }
 
 // A logout's signal during a held download: brenlow-cli cleans up and then ends as the signal
 // would have ended it.
 void WindowUpdateTest::terminationSignalDuringDownload() {
     QFETCH(int, signalNumber);
+    QFETCH(bool, partStored);
     LoopbackHttpServer server;
     std::promise<void> requested;
     holdTheAnswer(server, requested);
@@ -403,6 +483,9 @@ void WindowUpdateTest::terminationSignalDuringDownload() {
                            const_cast<char* const*>(arguments), environ),
              0);
     requested.get_future().wait();
+    // Once the download has a file, only an Update that stops before it ends leaves none.
+    if (partStored)
+        QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("temp"))));
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(child, signalNumber);
     int status = 0;

@@ -310,6 +310,13 @@ const BrokenTransfer brokenTransfers[] = {
      [](const HttpRequest&, HttpConnection& c) {
          c.send(Head + "Content-Length: 9000\r\nContent-Length: 3000\r\n\r\n" + Part);
      }},
+    // An error status is the final answer whatever Location it names, so it replaces the old
+    // file at the end of its headers even when its body never comes.
+    {"error_with_a_location_cut_before_its_body",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nLocation: /elsewhere\r\n"
+                "Content-Length: 9000\r\n\r\n");
+     }},
 };
 
 class BrokenTransferTest : public DownloadFileTest,
@@ -462,6 +469,7 @@ const Coding codings[] = {
     {"gzip_with_an_empty_body", "Content-Encoding: gzip\r\n", "", false},
     {"gzip_after_identity", "Content-Encoding: identity\r\nContent-Encoding: gzip\r\n", "packed",
      false},
+    {"identity_then_gzip_in_one_line", "Content-Encoding: identity, gzip\r\n", "packed", false},
     {"identity", "Content-Encoding: identity\r\n", "the feed", true},
 };
 

@@ -115,4 +115,27 @@ TEST_P(UpdateStopTest, EndsWithoutRebuildErrorOrLeftovers) {
 INSTANTIATE_TEST_SUITE_P(Stops, UpdateStopTest, testing::ValuesIn(stopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window closed while the wait message shows: the message goes and so does the Update, with
+// no rebuild of the old odds.
+class ClosedAtTheWaitMessage : public FakeWindow {
+public:
+    void showWaitMessage(const std::string& text) override {
+        FakeWindow::showWaitMessage(text);
+        m_stop = true;
+    }
+};
+
+TEST_F(UpdateTest, StopAtTheWaitMessageEndsWithoutRebuildOrLeftovers) {
+    serve("too soon");
+    ClosedAtTheWaitMessage window;
+
+    EXPECT_FALSE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window));
+
+    EXPECT_EQ(window.m_calls,
+              (std::vector<std::string>{"show panel", "events", "hide panel", "wait: " + Wait}));
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+    EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
+}
+
 } // namespace

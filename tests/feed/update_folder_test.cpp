@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 // The Update works in the folder it locked, whatever happens to the folder's path meanwhile, and
 // keeps what odds.xml grants.
@@ -188,6 +189,85 @@ TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
     EXPECT_EQ(readFile(folder + "/odds.xml"), OldOdds);
     EXPECT_EQ(feed_test::filesIn(folder), std::vector<std::string>{"odds.xml"});
     ::umount(folder.c_str());
+}
+
+// A tmpfs on `folder` for as long as this lives.
+class ScopedTmpfs {
+public:
+    explicit ScopedTmpfs(std::string folder) : m_folder{std::move(folder)} {
+        fs::create_directory(m_folder);
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, nullptr) == 0;
+    }
+    ~ScopedTmpfs() {
+        if (m_mounted)
+            ::umount(m_folder.c_str());
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted{};
+};
+
+ino_t folderNumber(const std::string& folder) {
+    struct stat status {};
+    EXPECT_EQ(::stat(folder.c_str(), &status), 0);
+    return status.st_ino;
+}
+
+// Fresh file systems number their root folders alike, yet the folder odds.xml links into is
+// another folder: its file takes the feed, and the feed folder gets no file of that name.
+TEST_F(UpdateTest, LinkIntoAnotherFileSystemFillsItsTargetThereThoughTheFoldersShareANumber) {
+    const ScopedTmpfs feedDisk{m_dir.file("feed")};
+    const ScopedTmpfs otherDisk{m_elsewhere.file("other")};
+    if (!feedDisk.mounted() || !otherDisk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string feedFolder = m_dir.file("feed/");
+    const std::string target = m_elsewhere.file("other/odds-target.xml");
+    if (folderNumber(feedFolder) != folderNumber(m_elsewhere.file("other")))
+        GTEST_SKIP() << "these file systems number their root folders apart";
+    writeFile(target, OldOdds);
+    fs::create_symlink(target, feedFolder + "odds.xml");
+    serve(SmallestFeed);
+    TextFile odds;
+    odds.setPath(feedFolder + "odds.xml");
+    FakeWindow window;
+
+    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), feedFolder, odds, window.m_stop}, window));
+
+    EXPECT_EQ(readFile(target), SmallestFeed);
+    EXPECT_TRUE(fs::is_symlink(feedFolder + "odds.xml"));
+    EXPECT_EQ(feed_test::filesIn(feedFolder), std::vector<std::string>{"odds.xml"});
+}
+
+// A link to a file in the root folder, "/name", names the root folder and not the link's own:
+// shown in a child whose root is a folder of the test's.
+TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {
+    const std::string root = m_elsewhere.path();
+    fs::create_directory(root + "feed");
+    writeFile(root + "odds-target.xml", OldOdds);
+    fs::create_symlink("/odds-target.xml", root + "feed/odds.xml");
+    serve(SmallestFeed);
+    const std::string url = m_server.url(FeedPath);
+
+    const std::string outcome = inChild([&]() -> std::string {
+        if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
+            return "(no chroot)";
+        TextFile odds;
+        odds.setPath("/feed/odds.xml");
+        FakeWindow window;
+        return fileErrorOf([&] { runUpdate({url, "/feed/", odds, window.m_stop}, window); });
+    });
+    if (outcome == "(no chroot)")
+        GTEST_SKIP() << "cannot change the root folder here";
+
+    EXPECT_EQ(outcome, "(no file error)");
+    EXPECT_EQ(readFile(root + "odds-target.xml"), SmallestFeed);
+    EXPECT_TRUE(fs::is_symlink(root + "feed/odds.xml"));
+    EXPECT_EQ(feed_test::filesIn(root + "feed"), std::vector<std::string>{"odds.xml"});
 }
 
 } // namespace

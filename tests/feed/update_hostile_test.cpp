@@ -160,6 +160,57 @@ TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     EXPECT_EQ(feed_test::filesIn(m_elsewhere.path()), std::vector<std::string>{"odds-target.xml"});
 }
 
+struct LinkedOdds {
+    const char* name;
+    // Makes odds.xml reach `target` through links placed in `elsewhere`.
+    std::function<void(const std::string& odds, const std::string& elsewhere,
+                       const std::string& target)>
+        link;
+};
+
+// However the links run, the feed lands in the file at their end, and every link stays.
+const LinkedOdds linkedOdds[] = {
+    {"chain_of_twelve_links",
+     [](const std::string& odds, const std::string& elsewhere, const std::string& target) {
+         std::string next = target;
+         for (int i = 0; i < 12; ++i) {
+             const std::string link = elsewhere + "link-" + std::to_string(i);
+             std::filesystem::create_symlink(next, link);
+             next = link;
+         }
+         std::filesystem::create_symlink(next, odds);
+     }},
+    // Longer than the first buffer the link is read into.
+    {"target_named_by_a_path_of_600_bytes",
+     [](const std::string& odds, const std::string& elsewhere, const std::string&) {
+         std::string path = elsewhere;
+         while (path.size() < 600)
+             path += "./";
+         std::filesystem::create_symlink(path + "odds-target.xml", odds);
+     }},
+};
+
+class LinkedOddsTest : public UpdateTest, public testing::WithParamInterface<LinkedOdds> {};
+
+TEST_P(LinkedOddsTest, TargetAtTheEndTakesTheFeed) {
+    const std::string target = m_elsewhere.file("odds-target.xml");
+    writeFile(target, OldOdds);
+    std::filesystem::remove(m_oddsPath);
+    GetParam().link(m_oddsPath, m_elsewhere.path(), target);
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_oddsPath));
+    EXPECT_EQ(readFile(target), SmallestFeed);
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkedOddsTest, testing::ValuesIn(linkedOdds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct CopyFault {
     const char* name;
     sys_io::Operation operation;
