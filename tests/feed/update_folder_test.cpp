@@ -1,3 +1,4 @@
+#include "feed/curl_library.h"
 #include "platform/sys_io.h"
 #include "update_fixture.h"
 
@@ -254,6 +255,9 @@ TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {
     const std::string url = m_server.url(FeedPath);
 
     const std::string outcome = inChild([&]() -> std::string {
+        // libcurl is loaded while its files are still in reach.
+        if (curlLibrary() == nullptr)
+            return "(no libcurl)";
         if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
             return "(no chroot)";
         TextFile odds;
