@@ -12,7 +12,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
     -DBRENLOW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
     bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table \
-    brenlow-bench-empty-window >/dev/null
+    brenlow-bench-empty-window brenlow >/dev/null
+# Built only where xcb's development files are.
+cmake --build "$build" --target brenlow-bench-first-paint >/dev/null 2>&1 || true
 
 work=$(mktemp -d)
 server_pid=
@@ -291,6 +293,32 @@ for ((round = 0; round < 3; round++)); do
     rss_empty+=("$(/usr/bin/time -f %M "$empty" 2>&1 >/dev/null | tail -1)")
 done
 unset QT_QPA_PLATFORM
+# And the window on an X server, where one is at hand: the time from start to its first map.
+# Without a session bus the accessibility bridge would try to launch one at every start, which
+# no desktop does, so the bus address leads nowhere instead.
+first_paint=$build/bench/brenlow-bench-first-paint
+map_ratio=() map_window=() map_empty=()
+if [ -x "$first_paint" ] && command -v Xvfb >/dev/null; then
+    display=:$((90 + RANDOM % 100))
+    # -noreset: the server must outlive each program, its only client.
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+    # The window reads odds.xml beside its program.
+    cp "$build/app/brenlow" "$work/300/"
+    for ((round = 0; round < rounds; round++)); do
+        window_round=() empty_round=()
+        for _ in 1 2 3 4 5; do
+            window_round+=("$(DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus \
+                QT_QPA_PLATFORM=xcb "$first_paint" "$work/300/brenlow")")
+            empty_round+=("$(DISPLAY=$display QT_QPA_PLATFORM=xcb "$first_paint" "$empty")")
+        done
+        map_window+=("$(printf '%s\n' "${window_round[@]}" | median)")
+        map_empty+=("$(printf '%s\n' "${empty_round[@]}" | median)")
+        map_ratio+=("$(ratio "${map_window[-1]}" "${map_empty[-1]}")")
+    done
+    kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null || true
+fi
 report "7 brenlow-cli start / empty Qt program" \
     "$(printf '%s\n' "${cli_start[@]}" | median) ms / $(printf '%s\n' "${empty_start[@]}" | median) ms" \
     "$(printf '%s\n' "${start_ratio[@]}" | median)" 1.3
@@ -298,6 +326,11 @@ mc=$(printf '%s\n' "${rss_cli[@]}" | median)
 me=$(printf '%s\n' "${rss_empty[@]}" | median)
 report "7 brenlow-cli peak RSS, MiB above the empty's" "$mc KiB - $me KiB" \
     "$(awk -v a="$mc" -v b="$me" 'BEGIN { print (a - b) / 1024 }')" 8
+if [ ${#map_ratio[@]} -gt 0 ]; then
+    report "7 window first map on Xvfb / empty Qt program" \
+        "$(printf '%s\n' "${map_window[@]}" | median) ms / $(printf '%s\n' "${map_empty[@]}" | median) ms" \
+        "$(printf '%s\n' "${map_ratio[@]}" | median)" 1.3
+fi
 
 echo
 echo "== summary ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs)"
