@@ -17,24 +17,24 @@ class LoadedCurl {
 public:
     explicit LoadedCurl(const char* name) {
         void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        CurlLibrary& f = m_functions;
-        m_ready = library && find(library, f.globalInit, "curl_global_init") &&
-                  find(library, f.globalCleanup, "curl_global_cleanup") &&
-                  find(library, f.easyInit, "curl_easy_init") &&
-                  find(library, f.easyCleanup, "curl_easy_cleanup") &&
-                  find(library, f.easySetopt, "curl_easy_setopt") &&
-                  find(library, f.easyGetinfo, "curl_easy_getinfo") &&
-                  find(library, f.easyHeader, "curl_easy_header") &&
-                  find(library, f.multiInit, "curl_multi_init") &&
-                  find(library, f.multiCleanup, "curl_multi_cleanup") &&
-                  find(library, f.multiAddHandle, "curl_multi_add_handle") &&
-                  find(library, f.multiRemoveHandle, "curl_multi_remove_handle") &&
-                  find(library, f.multiPerform, "curl_multi_perform") &&
-                  find(library, f.multiPoll, "curl_multi_poll") &&
-                  find(library, f.multiInfoRead, "curl_multi_info_read") &&
+        CurlLibrary& functions = m_functions;
+        m_ready = library && find(library, functions.globalInit, "curl_global_init") &&
+                  find(library, functions.globalCleanup, "curl_global_cleanup") &&
+                  find(library, functions.easyInit, "curl_easy_init") &&
+                  find(library, functions.easyCleanup, "curl_easy_cleanup") &&
+                  find(library, functions.easySetopt, "curl_easy_setopt") &&
+                  find(library, functions.easyGetinfo, "curl_easy_getinfo") &&
+                  find(library, functions.easyHeader, "curl_easy_header") &&
+                  find(library, functions.multiInit, "curl_multi_init") &&
+                  find(library, functions.multiCleanup, "curl_multi_cleanup") &&
+                  find(library, functions.multiAddHandle, "curl_multi_add_handle") &&
+                  find(library, functions.multiRemoveHandle, "curl_multi_remove_handle") &&
+                  find(library, functions.multiPerform, "curl_multi_perform") &&
+                  find(library, functions.multiPoll, "curl_multi_poll") &&
+                  find(library, functions.multiInfoRead, "curl_multi_info_read") &&
                   // libcurl wants its global set-up done once per process, before the first
                   // handle.
-                  f.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+                  functions.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }
     ~LoadedCurl() {
         if (m_ready)
