@@ -40,59 +40,59 @@ std::string_view withoutCr(char* begin, char* end) {
     return {begin, static_cast<size_t>(out - begin)};
 }
 
-// Sixteen bytes at a time in vector registers, whatever the optimisation level.
+// Vectors of bytes, whatever the optimisation level: 16 bytes fit every x86-64 processor's
+// registers, 32 those of a processor with AVX2.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
 constexpr size_t ScanBlock = 64;
 
-Bytes16 load16(const unsigned char* bytes) {
-    Bytes16 vector;
-    std::memcpy(&vector, bytes, sizeof vector);
-    return vector;
-}
-
-// Whether any of the ScanBlock pairs of neighbours from `bytes` is a CR without its LF, an LF
-// without its CR, or starts with a Ctrl-Z; reads one byte past the block.
-bool blockIsIrregular(const unsigned char* bytes) {
-    Bytes16 odd{};
-    for (size_t i = 0; i < ScanBlock; i += sizeof(Bytes16)) {
-        const Bytes16 here = load16(bytes + i);
-        const Bytes16 next = load16(bytes + i + 1);
-        odd |= (Bytes16)(((here == '\r') ^ (next == '\n')) | (here == CtrlZ));
+// The start of the first block of ScanBlock bytes from `from` in which `flag(found, here, next)`,
+// given each byte and the one after it, marks a byte in `found`, or of the first block that
+// would reach past `pairsEnd`; the bytes from there on are left to a byte-by-byte look. Reads
+// one byte past each block. Inlined, so that it runs on the vectors of its caller's target; the
+// vectors go by reference, as a 32-byte one cannot be passed by value without AVX.
+template <typename Vector, typename Flags>
+__attribute__((always_inline)) inline size_t
+firstFlaggedBlock(const unsigned char* bytes, size_t from, size_t pairsEnd, Flags flag) {
+    size_t i = from;
+    for (; i + ScanBlock <= pairsEnd; i += ScanBlock) {
+        Vector found{};
+        for (size_t at = 0; at < ScanBlock; at += sizeof(Vector)) {
+            Vector here;
+            Vector next;
+            std::memcpy(&here, bytes + i + at, sizeof here);
+            std::memcpy(&next, bytes + i + at + 1, sizeof next);
+            flag(found, here, next);
+        }
+        std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];
+        std::memcpy(words, &found, sizeof words);
+        std::uint64_t any = words[0] | words[1];
+        if constexpr (sizeof words > 16)
+            any |= words[2] | words[3];
+        if (any != 0)
+            break;
     }
-    std::uint64_t halves[2];
-    std::memcpy(halves, &odd, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    return i;
 }
 
-// Where skipping lines must stop between `from` and `pairsEnd`: the first Ctrl-Z or CR that no
-// LF follows, or pairsEnd; reads the byte at pairsEnd. Half the reads of the scan go through
-// it, so on processors that have them it runs on 32-byte vectors.
+// Where skipping lines must stop between `from` and `end`: the first Ctrl-Z or CR that no LF
+// follows, or `end`. The buffer's last byte needs no look: see nextSkipStop. Half the reads of
+// the scan go through it, so on processors that have them it runs on 32-byte vectors.
 #if defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 size_t
-firstSkipStop(const unsigned char* bytes, size_t from, size_t pairsEnd) {
-    using Bytes32 = unsigned char __attribute__((vector_size(32)));
-    size_t i = from;
-    for (; i + ScanBlock <= pairsEnd; i += ScanBlock) {
-        Bytes32 found{};
-        for (size_t at = i; at < i + ScanBlock; at += sizeof(Bytes32)) {
-            Bytes32 here;
-            Bytes32 next;
-            std::memcpy(&here, bytes + at, sizeof here);
-            std::memcpy(&next, bytes + at + 1, sizeof next);
+firstSkipStop(const unsigned char* bytes, size_t from, size_t end) {
+    const size_t pairsEnd = end - 1;
+    size_t i = firstFlaggedBlock<Bytes32>(
+        bytes, from, pairsEnd, [](Bytes32& found, const Bytes32& here, const Bytes32& next) {
             found |= (Bytes32)(((here == '\r') & (next != '\n')) | (here == CtrlZ));
-        }
-        std::uint64_t words[4];
-        std::memcpy(words, &found, sizeof words);
-        if ((words[0] | words[1] | words[2] | words[3]) != 0)
-            break;
-    }
+        });
     for (; i < pairsEnd; ++i) {
         if (bytes[i] == CtrlZ || (bytes[i] == '\r' && bytes[i + 1] != '\n'))
             return i;
     }
-    return pairsEnd;
+    return end;
 }
 
 } // namespace
@@ -372,10 +372,7 @@ size_t TextFile::nextSkipStop() {
         return m_skipStop;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.data());
     m_skipStopKnown = true;
-    m_skipStop = firstSkipStop(bytes, m_begin, m_end - 1);
-    if (m_skipStop == m_end - 1)
-        m_skipStop = m_end;
-    return m_skipStop;
+    return m_skipStop = firstSkipStop(bytes, m_begin, m_end);
 }
 
 // Like nextCtrlZ, for the first byte that a copy cannot pass on as it is: a CR that no LF
@@ -391,9 +388,11 @@ size_t TextFile::nextIrregular() {
     if (bytes[m_begin] == '\n')
         return m_irregular = m_begin;
     const size_t pairsEnd = m_end - 1;
-    size_t i = m_begin;
-    for (; i + ScanBlock <= pairsEnd && !blockIsIrregular(bytes + i); i += ScanBlock) {
-    }
+    // A CR without its LF, an LF without its CR, or a Ctrl-Z.
+    size_t i = firstFlaggedBlock<Bytes16>(
+        bytes, m_begin, pairsEnd, [](Bytes16& found, const Bytes16& here, const Bytes16& next) {
+            found |= (Bytes16)(((here == '\r') ^ (next == '\n')) | (here == CtrlZ));
+        });
     for (; i < pairsEnd; ++i) {
         if (bytes[i] == '\r' ? bytes[i + 1] != '\n' : bytes[i] == CtrlZ)
             return m_irregular = i;
