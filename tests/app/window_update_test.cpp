@@ -390,8 +390,6 @@ void WindowUpdateTest::closeDuringDownload() {
     QCOMPARE(filesIn(window.dir), QStringList{QStringLiteral("odds.xml")});
 }
 
-// A browser started while an Update holds its folder locked and its download open must hold
-// neither, or a later Update would find the folder locked for as long as the browser runs.
 // A close while the wait message shows takes the message away at once, and the window closes
 // once the Update has ended. The window shows its boxes as on the desktop here.
 void WindowUpdateTest::closeDuringWaitMessage() {
@@ -425,6 +423,8 @@ void WindowUpdateTest::closeDuringWaitMessage() {
     QVERIFY(!window.isVisible());
 }
 
+// A browser started while an Update holds its folder locked and its download open must hold
+// neither, or a later Update would find the folder locked for as long as the browser runs.
 void WindowUpdateTest::startedBrowserHoldsNothingOfTheUpdate() {
     LoopbackHttpServer server;
     std::promise<void> requested;
