@@ -317,6 +317,17 @@ const BrokenTransfer brokenTransfers[] = {
          c.send("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nLocation: /elsewhere\r\n"
                 "Content-Length: 9000\r\n\r\n");
      }},
+    // A redirect that names nowhere to go is not followed, so it is the final answer too.
+    {"redirect_without_a_location_cut_before_its_body",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1 301 Moved Permanently\r\nConnection: close\r\n"
+                "Content-Length: 9000\r\n\r\n");
+     }},
+    {"redirect_to_an_empty_location_cut_before_its_body",
+     [](const HttpRequest&, HttpConnection& c) {
+         c.send("HTTP/1.1 302 Found\r\nConnection: close\r\nLocation: \r\n"
+                "Content-Length: 9000\r\n\r\n");
+     }},
 };
 
 class BrokenTransferTest : public DownloadFileTest,
