@@ -69,8 +69,12 @@ bool finalAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
     long status = 0;
     if (libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200)
         return false;
+    if (status >= 400 || status < 300)
+        return true;
     const curl_header* location = latestHeader(libcurl, curl, "Location");
-    return status >= 400 || status < 300 || !location || *location->value == '\0';
+    // libcurl hands an empty value over as the line's CR.
+    return !location ||
+           std::string_view{location->value}.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 // The destination and the progress of one transfer. libcurl's callbacks must not throw, so a
