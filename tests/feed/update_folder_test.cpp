@@ -166,6 +166,23 @@ TEST_F(KeptAttributesTest, WithoutItsListTheGroupGetsNoMoreThanTheListGaveIt) {
     EXPECT_EQ(accessList().find("user:nobody"), std::string::npos);
 }
 
+// A file system that keeps no attributes refuses to list them; the feed goes in all the same,
+// with the old file's permission bits.
+TEST_F(UpdateTest, FileSystemWithoutAttributesStillTakesTheFeed) {
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0604), 0);
+    const sys_io::ScopedFault noAttributes{
+        {sys_io::Operation::Attributes, "odds.xml", 0, ENOTSUP, true}};
+    serve(SmallestFeed);
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    struct stat status {};
+    ASSERT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t{0604});
+}
+
 // A disk with room for the download but not for its copy: the failed Update frees the disk.
 TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
     const std::string folder = m_dir.file("small-disk");
