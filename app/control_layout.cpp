@@ -150,13 +150,13 @@ QString sportButtonName(const Sport& sport) {
     return QLatin1String{sport.word} + QStringLiteral("Button");
 }
 
-std::vector<ControlPlace> controlPlaces() {
-    const int sportCount = static_cast<int>(sports().size());
+std::vector<ControlPlace> controlPlaces(std::span<const Sport> shownSports) {
+    const int sportCount = static_cast<int>(shownSports.size());
     std::vector<ControlPlace> places;
     for (const ControlRow& row : WindowControls)
         places.push_back(placeOf(row, sportCount));
     QRect geometry = FirstSportButton;
-    for (const Sport& sport : sports()) {
+    for (const Sport& sport : shownSports) {
         places.push_back({sportButtonName(sport), QStringLiteral("sportsBox"), SportButton,
                           geometry, fromView(sport.caption), glyphResource(sport.word),
                           sport.word});
@@ -165,6 +165,10 @@ std::vector<ControlPlace> controlPlaces() {
     for (const ControlRow& row : BoxedControls)
         places.push_back(placeOf(row, sportCount));
     return places;
+}
+
+std::vector<ControlPlace> controlPlaces() {
+    return controlPlaces(sports());
 }
 
 QSize windowSize() {

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,10 @@ struct ControlPlace {
 QString sportButtonName(const Sport& sport);
 
 // Every control in the order it is created: the window's own controls, then those inside the
-// boxes, a sport button for each of sports() first. The boxes in the left column and the rows
-// below them follow the number of sports.
+// boxes, a sport button for each of `shownSports` first. The boxes in the left column and the
+// rows below them follow the number of sports.
+std::vector<ControlPlace> controlPlaces(std::span<const Sport> shownSports);
+// The same for sports(), the window's own sports.
 std::vector<ControlPlace> controlPlaces();
 
 // The window's client area: as far as its controls reach.

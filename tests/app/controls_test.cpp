@@ -18,7 +18,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 Q_DECLARE_METATYPE(ControlPlace)
 
@@ -31,6 +35,8 @@ private slots:
     void control_data();
     void control();
     void layoutInvariants();
+    void layoutFollowsTheSports_data();
+    void layoutFollowsTheSports();
     void window();
     void centredByFrame_data();
     void centredByFrame();
@@ -93,24 +99,61 @@ void ControlsTest::control() {
     QCOMPARE(widget->font().bold(), inBox && place.name != QLatin1String("bonusNote"));
 }
 
-// Every control lies inside its parent's client area, no two siblings overlap (but the
-// updating panel, which covers the table while it shows, and the two options, which share one
-// pixel row), and every caption fits its control.
-void ControlsTest::layoutInvariants() {
-    const std::vector<ControlPlace> places = controlPlaces();
+namespace {
+
+const ControlPlace& placeNamed(const std::vector<ControlPlace>& places, const QString& name) {
+    const auto found = std::ranges::find(places, name, &ControlPlace::name);
+    if (found == places.end())
+        throw std::logic_error("no place for " + name.toStdString());
+    return *found;
+}
+
+// What is wrong with the table's places, or nothing: every control in a box lies inside the
+// box's client area, no two siblings overlap (but the updating panel, which covers the table
+// while it shows, and the two options, which share one pixel row), the sports box holds its
+// buttons with the same margin below the last, the Last Updated box follows below it, and that
+// box, the grid and the Account box end on one row, a pixel above the footer.
+QString layoutFault(const std::vector<ControlPlace>& places, const Sport& lastSport) {
     for (const ControlPlace& place : places) {
-        const QWidget* widget = m_window->control(qPrintable(place.name));
-        QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
-                 qPrintable(place.name));
+        if (place.parent != QLatin1String("mainWindow") &&
+            !QRect{{}, placeNamed(places, place.parent).geometry.size()}.contains(place.geometry))
+            return place.name + QStringLiteral(" leaves its box");
         for (const ControlPlace& other : places) {
             if (&other == &place || other.parent != place.parent ||
                 place.name == QLatin1String("updatingPanel") ||
                 other.name == QLatin1String("updatingPanel"))
                 continue;
             const QRect shared = place.geometry.intersected(other.geometry);
-            QVERIFY2(shared.isEmpty() || shared.height() == 1,
-                     qPrintable(place.name + QStringLiteral(" overlaps ") + other.name));
+            if (!shared.isEmpty() && shared.height() != 1)
+                return place.name + QStringLiteral(" overlaps ") + other.name;
         }
+    }
+    const QRect sportsBox = placeNamed(places, QStringLiteral("sportsBox")).geometry;
+    const QRect last = placeNamed(places, sportButtonName(lastSport)).geometry;
+    if (sportsBox.height() - 1 - last.bottom() != 9)
+        return QStringLiteral("the sports box's margin below its last button");
+    const QRect lastUpdated = placeNamed(places, QStringLiteral("lastUpdatedBox")).geometry;
+    if (lastUpdated.top() != sportsBox.bottom() + 8)
+        return QStringLiteral("the Last Updated box's place below the sports box");
+    for (const char* name : {"oddsGrid", "accountBox"})
+        if (placeNamed(places, QLatin1String(name)).geometry.bottom() != lastUpdated.bottom())
+            return QLatin1String(name) + QStringLiteral(" ends on another row");
+    if (placeNamed(places, QStringLiteral("footerLink")).geometry.top() != lastUpdated.bottom() + 2)
+        return QStringLiteral("the footer's place");
+    return {};
+}
+
+} // namespace
+
+// The window's controls keep the table's rules, sit where it says, and every caption fits its
+// control.
+void ControlsTest::layoutInvariants() {
+    const std::vector<ControlPlace> places = controlPlaces();
+    QCOMPARE(layoutFault(places, sports().back()), QString{});
+    for (const ControlPlace& place : places) {
+        const QWidget* widget = m_window->control(qPrintable(place.name));
+        QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()),
+                 qPrintable(place.name));
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (button) {
             const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
@@ -121,21 +164,36 @@ void ControlsTest::layoutInvariants() {
             QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) < box->width(),
                      qPrintable(place.name));
     }
-    // The sports box grows with its buttons and keeps the same margin below the last; the Last
-    // Updated box follows below it, and that box, the grid and the Account box end on one row,
-    // a pixel above the footer.
-    const QWidget* sportsBox = m_window->control("sportsBox");
-    const QWidget* last = m_window->control(qPrintable(sportButtonName(sports().back())));
-    QCOMPARE(sportsBox->height() - 1 - last->geometry().bottom(), 9);
-    const QRect lastUpdated = m_window->control("lastUpdatedBox")->geometry();
-    QCOMPARE(lastUpdated.top(), sportsBox->geometry().bottom() + 8);
-    for (const char* name : {"oddsGrid", "accountBox"})
-        QCOMPARE(m_window->control(name)->geometry().bottom(), lastUpdated.bottom());
-    QCOMPARE(m_window->control("footerLink")->y(), lastUpdated.bottom() + 2);
     // The updating panel is created after the grid and lies above it.
     const QObjectList children = m_window->window->children();
     QVERIFY(children.indexOf(m_window->control("updatingPanel")) >
             children.indexOf(m_window->control("oddsGrid")));
+}
+
+void ControlsTest::layoutFollowsTheSports_data() {
+    QTest::addColumn<int>("sportCount");
+    for (const int count : {7, 9, 12})
+        QTest::newRow(qPrintable(QString::number(count))) << count;
+}
+
+// More sports than the window has move the boxes below them and keep every rule. (The boxes of
+// the right-hand column stand where six sports put the left one's, so fewer would not fit;
+// layoutInvariants holds the window's own sports to that.)
+void ControlsTest::layoutFollowsTheSports() {
+    QFETCH(int, sportCount);
+    std::vector<std::string> words;
+    for (int i = 0; i < sportCount; ++i)
+        words.push_back("sport" + std::to_string(i));
+    std::vector<Sport> shown;
+    for (const std::string& word : words)
+        shown.push_back({"Sport", word, "ID", "SP"});
+
+    const std::vector<ControlPlace> places = controlPlaces(shown);
+
+    QCOMPARE(layoutFault(places, shown.back()), QString{});
+    const auto buttons =
+        static_cast<int>(std::ranges::count(places, ControlKind::SportButton, &ControlPlace::kind));
+    QCOMPARE(buttons, sportCount);
 }
 
 // An allocation failure ends its event in the error box like any error, in words.
