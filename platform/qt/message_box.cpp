@@ -24,7 +24,6 @@ MessageBox::MessageBox(const QIcon& icon, const QString& text, QWidget* owner)
     : QDialog{owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint} {
     setWindowTitle(QStringLiteral("Brenlow"));
-    setModal(true);
 
     m_text = new QLabel{text, this};
     m_text->setObjectName(QStringLiteral("messageText"));

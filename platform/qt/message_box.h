@@ -7,9 +7,9 @@ class QPushButton;
 
 // The classic message box: captioned "Brenlow", wide enough for that caption, the text centred
 // beside an optional icon, one centred OK button without a picture, and centred on the screen.
-// Enter, Space and Esc close it. It is a modal dialog of `owner`, transient for it, and asks the
-// window manager for a close button only: a minimised box would leave a blocked window and, on a
-// desktop without a task bar, no way back to the box.
+// Enter, Space and Esc close it. Shown with exec(), it is a modal dialog of `owner`, transient
+// for it, and asks the window manager for a close button only: a minimised box would leave a
+// blocked window and, on a desktop without a task bar, no way back to the box.
 class MessageBox : public QDialog {
     Q_OBJECT
 public:
