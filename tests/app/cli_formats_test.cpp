@@ -2,6 +2,7 @@
 #include "cli_run.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +15,8 @@ class CliFormatsTest : public QObject {
 private slots:
     void formats_data();
     void formats();
+    void jsonEscapesOnlyIllFormedUtf8_data();
+    void jsonEscapesOnlyIllFormedUtf8();
     void help_data();
     void help();
     void version_data();
@@ -178,6 +181,44 @@ void CliFormatsTest::formats() {
                          QJsonDocument::Compact))));
 }
 
+void CliFormatsTest::jsonEscapesOnlyIllFormedUtf8_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    const auto valid = [](const char* bytes) { return QString::fromUtf8(bytes); };
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("\\xed\\xa0\\x80");
+    QTest::newRow("last before the surrogates")
+        << QByteArray("\xED\x9F\xBF") << valid("\xED\x9F\xBF");
+    QTest::newRow("overlong two bytes") << QByteArray("\xC1\xBF") << QStringLiteral("\\xc1\\xbf");
+    QTest::newRow("overlong three bytes")
+        << QByteArray("\xE0\x9F\xBF") << QStringLiteral("\\xe0\\x9f\\xbf");
+    QTest::newRow("overlong four bytes")
+        << QByteArray("\xF0\x8F\xBF\xBF") << QStringLiteral("\\xf0\\x8f\\xbf\\xbf");
+    QTest::newRow("first of four bytes")
+        << QByteArray("\xF0\x90\x80\x80") << valid("\xF0\x90\x80\x80");
+    QTest::newRow("last character") << QByteArray("\xF4\x8F\xBF\xBF") << valid("\xF4\x8F\xBF\xBF");
+    QTest::newRow("above the last character")
+        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
+    QTest::newRow("cut short") << QByteArray("x\xE2\x82") << QStringLiteral("x\\xe2\\x82");
+}
+
+// A team name's bytes reach the JSON document as characters where they are well-formed UTF-8
+// and as \xHH, one a byte, where they are not.
+void CliFormatsTest::jsonEscapesOnlyIllFormedUtf8() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QByteArray odds = "<?xml?>\n<!--stamp-->\n<Competition id=\"SOC\" sprtyp=\"FB\">\n"
+                            "<Match>\n      <Name>" +
+                            name + " v B</Name>\n</Match>\n</Competition>\n";
+
+    const CliResult run = runOn(odds, {"--format", "json"});
+
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    const QJsonArray rows = document.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject().value(QStringLiteral("team1")).toString(), shown);
+}
+
 void CliFormatsTest::help_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("--help") << QStringList{"--help"};
@@ -232,6 +273,8 @@ void CliFormatsTest::completion_data() {
                                                  "--version"};
     QTest::newRow("the formats") << QStringList{"--format", ""}
                                  << QStringList{"text", "tsv", "json"};
+    QTest::newRow("the formats after =")
+        << QStringList{"--format", "="} << QStringList{"text", "tsv", "json"};
     QTest::newRow("a format after =") << QStringList{"--format", "=", "j"} << QStringList{"json"};
     QTest::newRow("an action") << QStringList{"soccer", "upd"} << QStringList{"update"};
     QTest::newRow("no address guessed") << QStringList{"--feed-url", ""} << QStringList{};
