@@ -218,6 +218,13 @@ const LongLineSkipCase longLineSkipCases[] = {
      [] { return Long + Find; }},
     {"text_across_two_reads", [] { return std::string(ReadBuffer - 4, 'o') + Find + Long + "\n"; },
      [] { return std::string(ReadBuffer - 4, 'o') + Find + Long; }},
+    // The text straddles two reads with one byte on either side.
+    {"text_across_two_reads_after_its_first_byte",
+     [] { return std::string(ReadBuffer - 1, 'o') + Find + Long + "\n"; },
+     [] { return std::string(ReadBuffer - 1, 'o') + Find + Long; }},
+    {"text_across_two_reads_before_its_last_byte",
+     [] { return std::string(ReadBuffer - Find.size() + 1, 'o') + Find + Long + "\n"; },
+     [] { return std::string(ReadBuffer - Find.size() + 1, 'o') + Find + Long; }},
     {"text_split_by_a_cr", [] { return Long + "<Find\r me>\n"; }, [] { return Long + Find; }},
     {"ctrl_z_starting_the_long_line", [] { return "a\n\x1a" + Long + "\n" + After + "\n"; },
      [] { return ""s; }},
@@ -236,6 +243,23 @@ TEST_P(TextFileSkips, LongLinesPassedOverOnlyWhenTheyCannotHoldTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Rule, TextFileSkips, testing::ValuesIn(longLineSkipCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each long line that may hold the text is read again from its own first byte, also after
+// another was.
+TEST(TextFileSkips, EveryLongLineWithTheTextIsReadWhole) {
+    TempDir dir;
+    TextFile file;
+    const std::string line = Find + Long;
+    file.setPath(dir.write("f", "a\n" + line + "\n" + Long + "\n" + line + "\r\n"));
+    file.openForReading();
+    const PlainTextFinder find{Find};
+    for (int round = 0; round < 2; ++round) {
+        file.skipLinesWithout(find);
+        EXPECT_TRUE(file.readLine() == line) << "line " << round;
+    }
+    file.skipLinesWithout(find);
+    EXPECT_TRUE(file.eof());
+}
 
 INSTANTIATE_TEST_SUITE_P(Rule, TextFileBuffers, testing::ValuesIn(boundaryCases),
                          [](const auto& info) { return std::string(info.param.name); });
