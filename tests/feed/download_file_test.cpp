@@ -482,6 +482,8 @@ const Coding codings[] = {
      false},
     {"identity_then_gzip_in_one_line", "Content-Encoding: identity, gzip\r\n", "packed", false},
     {"identity", "Content-Encoding: identity\r\n", "the feed", true},
+    // Codings are named without regard to case.
+    {"identity_in_capitals", "Content-Encoding: IDENTITY\r\n", "the feed", true},
 };
 
 class CodingTest : public DownloadFileTest, public testing::WithParamInterface<Coding> {};
