@@ -163,7 +163,8 @@ const HostileCase HostileCases[] = {
     {"ctrl_z_before_opener", Head + "\x1a" + Open + "\r\n" + Match},
     // The file ends at a Ctrl-Z that starts a line, even one far before the opener's.
     {"ctrl_z_starting_a_line_before_the_openers_line",
-     Head + "\x1a" + std::string(100, 'z') + "\r\n<!-- -->\r\n" + Open + "\r\n" + Match},
+     Head + "<!-- -->\r\n\x1a" + std::string(100, 'z') + "\r\n<!-- -->\r\n" + Open + "\r\n" +
+         Match},
     {"ctrl_z_inside_opener", Head +
                                  "  <Competition id=\"SO\x1a"
                                  "C\" sprtyp=\"FB\">\r\n" +
