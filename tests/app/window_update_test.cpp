@@ -358,16 +358,36 @@ QStringList filesIn(const QTemporaryDir& dir) {
     return QDir{dir.path()}.entryList(QDir::Files | QDir::System | QDir::Hidden);
 }
 
+// Notes the feed folder's files when the watched window hides.
+class FilesAtHide : public QObject {
+public:
+    explicit FilesAtHide(const QTemporaryDir& dir) : m_dir{dir} {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            files = filesIn(m_dir);
+        return false;
+    }
+
+    QStringList files;
+
+private:
+    const QTemporaryDir& m_dir;
+};
+
 } // namespace
 
 // The window manager's close during a download that the server holds: the transfer ends, the
-// window closes within a second, with no box and nothing left but the old odds.xml.
+// window closes within a second, with no box and nothing left but the old odds.xml. It stays
+// until then, so that a program started again at once finds the folder free.
 void WindowUpdateTest::closeDuringDownload() {
     LoopbackHttpServer server;
     std::promise<void> requested;
     holdTheAnswer(server, requested);
     TestWindow window{OddsFixture, server.url(FeedPath)};
     window.window->show();
+    FilesAtHide atHide{window.dir};
+    window.window->installEventFilter(&atHide);
     const QByteArray oddsBefore = readOdds(window.dir);
     std::chrono::steady_clock::time_point closed;
     std::thread closer{[&] {
@@ -385,6 +405,7 @@ void WindowUpdateTest::closeDuringDownload() {
 
     QVERIFY(ended - closed < std::chrono::seconds{1});
     QVERIFY(!window.window->isVisible());
+    QCOMPARE(atHide.files, QStringList{QStringLiteral("odds.xml")});
     QCOMPARE(window.output.shown, std::vector<std::string>{});
     QCOMPARE(readOdds(window.dir), oddsBefore);
     QCOMPARE(filesIn(window.dir), QStringList{QStringLiteral("odds.xml")});
