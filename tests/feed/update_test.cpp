@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,24 @@ TEST_F(UpdateTest, ReadOnlyOddsRefusesTheFeedForAnOrdinaryUser) {
               "File access denied");
     EXPECT_EQ(readFile(m_oddsPath), OldOdds);
     EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+}
+
+// An ordinary user cannot give the new file to a group they are not in: the file keeps its owner
+// and mode and takes the feed, in the user's own group.
+TEST_F(UpdateTest, OrdinaryUserUpdatesAFileOfAGroupNotTheirs) {
+    serve(SmallestFeed);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(m_oddsPath.c_str(), nobody->pw_uid, 0), 0);
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0777), 0);
+
+    EXPECT_EQ(inChild([&] { return fileErrorOf([&] { update(); }); }, AsNobody), "(no file error)");
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    struct stat status {};
+    ASSERT_EQ(::stat(m_oddsPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody->pw_uid);
+    EXPECT_EQ(status.st_mode & 07777, mode_t{0640});
 }
 
 // The board runs the Update and rebuilds from what it leaves, unless the window went away.
