@@ -38,13 +38,23 @@ const curl_header* latestHeader(const CurlLibrary& libcurl, CURL* curl, const ch
                                                                                          : nullptr;
 }
 
+// A header's value without the blanks around it. libcurl trims them, but hands an empty value
+// over as the line's CR.
+std::string_view valueOf(const curl_header& header) noexcept {
+    std::string_view value{header.value};
+    const std::size_t start = value.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos)
+        return {};
+    return value.substr(start, value.find_last_not_of(" \t\r") + 1 - start);
+}
+
 // Whether each instance of the header `name` in the latest answer passes `check`.
 template <typename Check>
 bool eachHeader(const CurlLibrary& libcurl, CURL* curl, const char* name, Check check) noexcept {
     const curl_header* first = latestHeader(libcurl, curl, name);
     for (std::size_t index = 0; first && index < first->amount; ++index) {
         const curl_header* header = latestHeader(libcurl, curl, name, index);
-        if (!header || !check(std::string_view{header->value}))
+        if (!header || !check(valueOf(*header)))
             return false;
     }
     return true;
@@ -57,7 +67,7 @@ bool plainAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
         return coding.size() == 8 && ::strncasecmp(coding.data(), "identity", 8) == 0;
     };
     const curl_header* length = latestHeader(libcurl, curl, "Content-Length");
-    const std::string_view firstLength = length ? length->value : "";
+    const std::string_view firstLength = length ? valueOf(*length) : "";
     return eachHeader(libcurl, curl, "Content-Encoding", identity) &&
            eachHeader(libcurl, curl, "Content-Length",
                       [&](std::string_view value) { return value == firstLength; });
@@ -72,9 +82,7 @@ bool finalAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
     if (status >= 400 || status < 300)
         return true;
     const curl_header* location = latestHeader(libcurl, curl, "Location");
-    // libcurl hands an empty value over as the line's CR.
-    return !location ||
-           std::string_view{location->value}.find_first_not_of(" \t\r") == std::string_view::npos;
+    return !location || valueOf(*location).empty();
 }
 
 // The destination and the progress of one transfer. libcurl's callbacks must not throw, so a
