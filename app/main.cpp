@@ -1,52 +1,33 @@
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "feed/feed_address.h"
 #include "platform/qt/desktop_output.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <cstdio>
 
-namespace {
-
-// brenlow [--feed-url URL], with --help and --version. Prints help, the version or a usage
-// error and ends the process when asked or when an argument is wrong; otherwise returns the
-// feed address to use: URL, or the built-in one.
-std::string windowFeedUrl(const QCoreApplication& application) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows a sportsbook's current odds."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption feedUrl{
-        QStringLiteral("feed-url"),
-        QStringLiteral("Fetch the odds feed from <url> instead of the operator's server."),
-        QStringLiteral("url")};
-    parser.addOption(feedUrl);
-    parser.process(application);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "brenlow: unexpected argument %s\n",
-                     qPrintable(parser.positionalArguments().first()));
-        parser.showHelp(2);
-    }
-    if (!parser.isSet(feedUrl))
-        return feedAddress();
-    const std::string url = parser.value(feedUrl).toStdString();
-    // Any other scheme could read a local file or speak another protocol.
-    if (!isFeedAddress(url)) {
-        std::fprintf(stderr, "brenlow: %s\n", NotAFeedAddress);
-        parser.showHelp(2);
-    }
-    return url;
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
-    QApplication application{argc, argv};
+    const std::string program = invokedName(argv[0]);
+    WindowArguments arguments;
+    try {
+        arguments = parseWindowArguments({argv + 1, argv + argc});
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.what(),
+                     windowUsage(program).c_str());
+        return 2;
+    }
+    if (arguments.help || arguments.version) {
+        const std::string text = arguments.help ? windowHelp(program) : windowVersion();
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // Qt sees no argument of ours, so none of them can be taken for one of its own options.
+    int qtArgc = 1;
+    QApplication application{qtArgc, argv};
     setUpApplication();
-    const std::string feedUrl = windowFeedUrl(application);
     DesktopOutput output;
-    MainWindow window{output, feedDir(), feedUrl};
+    MainWindow window{output, feedDir(), arguments.feedUrl.value_or(feedAddress())};
     window.show();
     return application.exec();
 }

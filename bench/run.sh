@@ -30,7 +30,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 feedgen=$build/tools/feed_generator/brenlow-feedgen
-cli=$build/cli/brenlow-cli
+cli=$build/bin/brenlow-cli
 
 # --- feeds -----------------------------------------------------------------------------------
 echo "== generating feeds in $work"
@@ -305,7 +305,7 @@ if [ -x "$first_paint" ] && command -v Xvfb >/dev/null; then
     xvfb_pid=$!
     sleep 1
     # The window reads odds.xml beside its program.
-    cp "$build/app/brenlow" "$work/300/"
+    cp "$build/bin/brenlow" "$work/300/"
     for ((round = 0; round < rounds; round++)); do
         window_round=() empty_round=()
         for _ in 1 2 3 4 5; do

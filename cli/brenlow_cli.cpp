@@ -32,9 +32,8 @@ int main(int argc, char* argv[]) {
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    // The same window, on no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The same window, on no display, whatever platform a login, ssh or timer hands down.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees no argument of ours, so none of them can be taken for one of its own options.
     int qtArgc = 1;
     QApplication application{qtArgc, argv};

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "cli/output_format.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,6 @@ struct CliArguments {
     std::vector<std::string> actions;
     bool help{};
     bool version{};
-};
-
-// An argument the driver does not know, or an option without its value.
-class UsageError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
 };
 
 // Checks every argument before anything runs; throws UsageError.

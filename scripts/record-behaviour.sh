@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=$1
 out=$2
 count=${3:-300}
-cli=$build/cli/brenlow-cli
-[ -x "$cli" ] || cli=$build/app/brenlow-cli
+cli=$build/bin/brenlow-cli
+[ -x "$cli" ] || cli=$build/cli/brenlow-cli
 feedgen=$build/tools/feed_generator/brenlow-feedgen
 server=$build/tools/demo_feed_server/brenlow-demo-feed-server
 export LC_ALL=C QT_QPA_PLATFORM=offscreen

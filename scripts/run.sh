@@ -13,7 +13,7 @@ url="http://127.0.0.1:$port/xmloddsfeed/tessarineodds.aspx"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot" >&2
     echo "open. Run this from a desktop session, or use the headless driver, for example:" >&2
-    echo "  $build_dir/cli/brenlow-cli --feed-url $url basketball decimals" >&2
+    echo "  $build_dir/bin/brenlow-cli --feed-url $url basketball decimals" >&2
     exit 1
 fi
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
@@ -45,5 +45,5 @@ done
 # The first Update fills odds.xml beside the program, so the window opens with a table. Its exit
 # status is 1 on a first start, whose missing odds.xml shows "File not found" before the Update;
 # an Update that fails shows its error again in the window.
-"$build_dir/cli/brenlow-cli" --feed-url "$url" update >/dev/null || true
-"$build_dir/app/brenlow" --feed-url "$url"
+"$build_dir/bin/brenlow-cli" --feed-url "$url" update >/dev/null || true
+"$build_dir/bin/brenlow" --feed-url "$url"

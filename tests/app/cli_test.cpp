@@ -2,6 +2,7 @@
 #include "cli_run.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -19,6 +20,9 @@ private slots:
     void usageErrors();
     void otherFeedSchemes_data();
     void otherFeedSchemes();
+    void commandLines_data();
+    void commandLines();
+    void programsShareOneFolder();
 };
 
 namespace {
@@ -227,6 +231,129 @@ void CliTest::otherFeedSchemes() {
     QVERIFY(process.readAllStandardError().contains(
         "--feed-url must be an http:// or https:// address\n"));
     QVERIFY(!listener.connected());
+}
+
+namespace {
+
+// Runs `program` in `dir` with the environment less DISPLAY and WAYLAND_DISPLAY, changed by
+// `environment` ("NAME=VALUE" sets, "NAME" alone removes); a program that opened its window
+// instead of ending is killed after ten seconds and reported as a crash.
+CliResult runWithoutDisplay(const QString& program, const QStringList& arguments,
+                            const QStringList& environment, const QString& dir) {
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("DISPLAY"));
+    variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    variables.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const QString& change : environment) {
+        const qsizetype equals = change.indexOf(u'=');
+        if (equals < 0)
+            variables.remove(change);
+        else
+            variables.insert(change.left(equals), change.mid(equals + 1));
+    }
+    QProcess process;
+    process.setProcessEnvironment(variables);
+    process.setWorkingDirectory(dir);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished();
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+// Both programs' command lines on a terminal without a display: help and version on standard
+// output with status 0, every usage error with the usage on standard error and status 2, and
+// brenlow-cli on the offscreen platform whatever the environment names.
+void CliTest::commandLines_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // the start of standard output
+    QTest::addColumn<QByteArray>("err"); // the start of standard error
+
+    const QString window = QStringLiteral(BRENLOW_WINDOW);
+    const QString cli = QStringLiteral(BRENLOW_CLI);
+    const QStringList noPlatform{"QT_QPA_PLATFORM"};
+    const QByteArray windowUsage = "usage: brenlow [--feed-url URL]\n";
+    const QByteArray tsvRows = "Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
+                               "2026-12-15 20:00\tSuns\t\t\t-170\tMoons\n";
+
+    QTest::newRow("brenlow --help") << window << QStringList{"--help"} << noPlatform << 0
+                                    << windowUsage + "Shows a sportsbook's current odds.\n"
+                                    << QByteArray();
+    QTest::newRow("brenlow --version")
+        << window << QStringList{"--version"} << noPlatform << 0
+        << QByteArray("Brenlow " BRENLOW_VERSION "\n") << QByteArray();
+    QTest::newRow("brenlow -v, on an inherited platform")
+        << window << QStringList{"-v"} << QStringList{"QT_QPA_PLATFORM=xcb"} << 0
+        << QByteArray("Brenlow " BRENLOW_VERSION "\n") << QByteArray();
+    QTest::newRow("brenlow-cli --help")
+        << cli << QStringList{"--help"} << noPlatform << 0
+        << QByteArray("usage: brenlow-cli [--dir DIR]") << QByteArray();
+    QTest::newRow("brenlow-cli --version")
+        << cli << QStringList{"--version"} << noPlatform << 0
+        << QByteArray("brenlow-cli " BRENLOW_VERSION "\n") << QByteArray();
+    QTest::newRow("brenlow, a stray word")
+        << window << QStringList{"foo"} << noPlatform << 2 << QByteArray()
+        << "brenlow: unexpected argument foo\n" + windowUsage;
+    QTest::newRow("brenlow, a stray word after the address")
+        << window << QStringList{"--feed-url", "http://127.0.0.1:1/feed", "foo"} << noPlatform << 2
+        << QByteArray() << "brenlow: unexpected argument foo\n" + windowUsage;
+    QTest::newRow("brenlow, an unknown option")
+        << window << QStringList{"--verbose"} << noPlatform << 2 << QByteArray()
+        << "brenlow: Unknown option 'verbose'.\n" + windowUsage;
+    QTest::newRow("brenlow, --feed-url without its value")
+        << window << QStringList{"--feed-url"} << noPlatform << 2 << QByteArray()
+        << "brenlow: Missing value after '--feed-url'.\n" + windowUsage;
+    QTest::newRow("brenlow, Qt's own option")
+        << window << QStringList{"-platform", "offscreen"} << noPlatform << 2 << QByteArray()
+        << "brenlow: Unknown option 'platform'.\n" + windowUsage;
+    QTest::newRow("brenlow-cli, single-dash words")
+        << cli << QStringList{"-dir", ".", "-format", "tsv", "basketball"} << noPlatform << 0
+        << tsvRows << QByteArray();
+    QTest::newRow("brenlow-cli, an empty platform variable")
+        << cli << QStringList{"--format", "tsv", "basketball"} << QStringList{"QT_QPA_PLATFORM="}
+        << 0 << tsvRows << QByteArray();
+    QTest::newRow("brenlow-cli, xcb inherited without a display")
+        << cli << QStringList{"--format", "tsv", "basketball"} << QStringList{"QT_QPA_PLATFORM=xcb"}
+        << 0 << tsvRows << QByteArray();
+    QTest::newRow("brenlow-cli, wayland inherited without a display")
+        << cli << QStringList{"--format", "tsv", "basketball"}
+        << QStringList{"QT_QPA_PLATFORM=wayland"} << 0 << tsvRows << QByteArray();
+}
+
+void CliTest::commandLines() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QTemporaryDir dir;
+    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(odds.open(QIODevice::WriteOnly));
+    odds.write(OddsFixture);
+    odds.close();
+    if (program == QStringLiteral(BRENLOW_CLI) && !arguments.contains(QStringLiteral("-dir")))
+        arguments = QStringList{"--dir", dir.path()} + arguments;
+
+    const CliResult result = runWithoutDisplay(program, arguments, environment, dir.path());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.out.startsWith(out), result.out.constData());
+    QVERIFY2(result.err.startsWith(err), result.err.constData());
+    if (exitCode == 2)
+        QCOMPARE(result.out, QByteArray());
+}
+
+// In a build both programs keep odds.xml beside themselves, so they must share one folder for
+// the window to show what brenlow-cli fetched.
+void CliTest::programsShareOneFolder() {
+    QCOMPARE(QFileInfo{QStringLiteral(BRENLOW_WINDOW)}.absolutePath(),
+             QFileInfo{QStringLiteral(BRENLOW_CLI)}.absolutePath());
 }
 
 QTEST_MAIN(CliTest)
