@@ -5,6 +5,7 @@
 #include "app/crisp_icon.h"
 #include "build_config.h"
 #include "platform/feed_dir.h"
+#include "platform/qt/blocked_close.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +20,7 @@ void setUpApplication() {
     QApplication::setWindowIcon(applicationIcon());
     applyClassicLook();
     installAccessibleControls();
+    installBlockedCloseRequests();
 }
 
 QIcon applicationIcon() {

@@ -128,11 +128,19 @@ void MainWindow::openUrl(const std::string& url) {
     runUserEvent(m_output, [&] { m_output.openUrl(url); });
 }
 
-// A close during an Update stops it first; the window closes once it has ended.
+// A close during an Update stops it first; the window closes once it has ended. A box that is
+// open belongs to an event still running: the box goes, and the window closes once that event
+// has ended.
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_updating) {
         m_closeAfterUpdate = true;
         stopUpdate();
+        event->ignore();
+        return;
+    }
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        box->close();
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         event->ignore();
         return;
     }

@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ninja-build ccache
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins
-  libpcre2-dev libcurl4-openssl-dev
+  libpcre2-dev libcurl4-openssl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  python3 acl bash-completion
+  python3 acl bash-completion xvfb
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin
 )
