@@ -6,11 +6,11 @@
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
-#include "app/window_centring.h"
 #include "app/window_update_host.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/qt/window_centring.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -72,6 +72,8 @@ void MainWindow::createControls() {
 void MainWindow::setUpControls() {
     m_footerLink->setAlignment(Qt::AlignCenter);
     m_footerLink->setCursor(Qt::PointingHandCursor);
+
+    m_oddsGrid->setAccessibleName(QStringLiteral("Odds"));
 
     m_updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_updatingPanel->setLineWidth(1);

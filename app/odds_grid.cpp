@@ -190,9 +190,12 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
         place = viewport()->mapToGlobal(current.isValid() ? current.bottomLeft() : QPoint{});
     }
     QMenu menu;
-    QAction* copyAction = menu.addAction(QStringLiteral("Copy"), this, &OddsGrid::copy);
+    QAction* copyAction = menu.addAction(QStringLiteral("&Copy"), this, &OddsGrid::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutVisibleInContextMenu(true);
+    // Return then chooses the first item, as in any menu opened from the keyboard.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        menu.setActiveAction(copyAction);
     menu.exec(place);
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -22,19 +21,19 @@ QWidget* owningWindow() {
     return main == windows.end() ? nullptr : *main;
 }
 
-void showBox(const QIcon& icon, const std::string& text) {
-    MessageBox box{icon, fromUtf8OrLatin1(text), owningWindow()};
+void showBox(MessageBox::Kind kind, const std::string& text) {
+    MessageBox box{kind, fromUtf8OrLatin1(text), owningWindow()};
     box.exec();
 }
 
 } // namespace
 
 void DesktopOutput::showError(const std::string& text) {
-    showBox(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical), text);
+    showBox(MessageBox::Kind::Error, text);
 }
 
 void DesktopOutput::showMessage(const std::string& text) {
-    showBox(QIcon{}, text);
+    showBox(MessageBox::Kind::Message, text);
 }
 
 void DesktopOutput::openUrl(const std::string& url) {

@@ -1,11 +1,12 @@
 #include "platform/qt/message_box.h"
 
+#include "platform/qt/window_centring.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -20,9 +21,10 @@ constexpr int TitleBarRoom = 120;
 
 } // namespace
 
-MessageBox::MessageBox(const QIcon& icon, const QString& text, QWidget* owner)
+MessageBox::MessageBox(Kind kind, const QString& text, QWidget* owner)
     : QDialog{owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint} {
+                         Qt::WindowCloseButtonHint},
+      m_kind{kind} {
     setWindowTitle(QStringLiteral("Brenlow"));
 
     m_text = new QLabel{text, this};
@@ -37,9 +39,11 @@ MessageBox::MessageBox(const QIcon& icon, const QString& text, QWidget* owner)
 
     auto* message = new QHBoxLayout;
     message->setSpacing(Margin);
-    if (!icon.isNull()) {
+    if (isError()) {
         auto* picture = new QLabel{this};
-        picture->setPixmap(icon.pixmap(IconSize, IconSize));
+        picture->setPixmap(QApplication::style()
+                               ->standardIcon(QStyle::SP_MessageBoxCritical)
+                               .pixmap(IconSize, IconSize));
         message->addWidget(picture, 0, Qt::AlignTop);
     }
     message->addWidget(m_text, 1);
@@ -50,21 +54,11 @@ MessageBox::MessageBox(const QIcon& icon, const QString& text, QWidget* owner)
     layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint().expandedTo(QSize{captionWidth(), 0}));
     m_okButton->setFocus();
+    centreOnScreen(*this);
 }
 
 int MessageBox::captionWidth() {
     QFont captionFont = QApplication::font();
     captionFont.setBold(true);
     return QFontMetrics{captionFont}.horizontalAdvance(QStringLiteral("Brenlow")) + TitleBarRoom;
-}
-
-// The frame's centre goes on the centre of the screen's free area; a top-level move places the
-// frame.
-void MessageBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }

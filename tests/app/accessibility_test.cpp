@@ -3,8 +3,11 @@
 #include "links/links.h"
 #include "odds/sports.h"
 
+#include "platform/qt/message_box.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +21,9 @@ private slots:
     void optionsReportTheirWholeArea();
     void speedButtonsPress_data();
     void speedButtonsPress();
+    void pressReturnsBeforeTheClick_data();
+    void pressReturnsBeforeTheClick();
+    void rolesAndNames();
 
 private:
     std::unique_ptr<TestWindow> m_window;
@@ -29,11 +35,13 @@ QAccessibleInterface* accessible(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget);
 }
 
+// Presses `control` and lets the click that follows run.
 void press(QAccessibleInterface* control) {
     QAccessibleActionInterface* actions = control->actionInterface();
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -79,7 +87,10 @@ void AccessibilityTest::speedButtonsPress() {
     auto* button = m_window->window->findChild<QToolButton*>(name);
     QVERIFY(button);
     QAccessibleInterface* control = accessible(button);
-    QCOMPARE(control->role(), QAccessible::Button);
+    // A sport's button stays down: one choice of a group.
+    QCOMPARE(control->role(),
+             button->isCheckable() ? QAccessible::RadioButton : QAccessible::Button);
+    QCOMPARE(control->state().checkable, button->isCheckable());
     QCOMPARE(control->text(QAccessible::Name), button->text());
     m_window->output.shown.clear();
     press(control);
@@ -93,6 +104,48 @@ void AccessibilityTest::speedButtonsPress() {
     } else {
         QCOMPARE(m_window->output.shown, std::vector<std::string>{"open: " + opened.toStdString()});
     }
+}
+
+void AccessibilityTest::pressReturnsBeforeTheClick_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::string>("shown");
+    // The Update's failure would be an error box in the window.
+    QTest::newRow("update") << QStringLiteral("updateButton")
+                            << std::string{"error: File not found."};
+    QTest::newRow("footer") << QStringLiteral("footerLink") << "open: " + links::makerAddress();
+}
+
+// An assistive client's press returns at once, also for a control whose click opens a box that
+// waits for the user; the click runs on the event loop after it.
+void AccessibilityTest::pressReturnsBeforeTheClick() {
+    QFETCH(QString, name);
+    QFETCH(std::string, shown);
+    QAccessibleInterface* control = accessible(m_window->window->findChild<QWidget*>(name));
+    QVERIFY(control && control->actionInterface());
+    m_window->output.shown.clear();
+    control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(m_window->output.shown.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->output.shown.empty(), 20000);
+    QVERIFY2(m_window->output.shown == std::vector<std::string>{shown},
+             m_window->output.shown.front().c_str());
+}
+
+void AccessibilityTest::rolesAndNames() {
+    QCOMPARE(accessible(m_window->window.get())->role(), QAccessible::Window);
+    QAccessibleInterface* grid = accessible(m_window->control("oddsGrid"));
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Odds"));
+    QCOMPARE(grid->role(), QAccessible::Table);
+    for (const char* name : {"americanOption", "decimalOption"}) {
+        auto* option = m_window->control<QRadioButton>(name);
+        QAccessibleInterface* control = accessible(option);
+        QCOMPARE(control->role(), QAccessible::RadioButton);
+        QVERIFY(control->state().checkable);
+        QCOMPARE(bool(control->state().checked), option->isChecked());
+    }
+    const MessageBox error{MessageBox::Kind::Error, QStringLiteral("File not found.")};
+    QCOMPARE(accessible(const_cast<MessageBox*>(&error))->role(), QAccessible::AlertMessage);
+    const MessageBox message{MessageBox::Kind::Message, QStringLiteral("Please wait")};
+    QCOMPARE(accessible(const_cast<MessageBox*>(&message))->role(), QAccessible::Dialog);
 }
 
 QTEST_MAIN(AccessibilityTest)

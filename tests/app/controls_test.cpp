@@ -2,7 +2,7 @@
 
 #include "app/control_layout.h"
 #include "app/user_event.h"
-#include "app/window_centring.h"
+#include "platform/qt/window_centring.h"
 #include "odds/sports.h"
 
 #include <QAbstractButton>

@@ -331,7 +331,7 @@ void OddsGridTest::copy() {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
             QCOMPARE(menu->actions().size(), 1);
-            QCOMPARE(menu->actions().front()->text(), QStringLiteral("Copy"));
+            QCOMPARE(menu->actions().front()->text(), QStringLiteral("&Copy"));
             QCOMPARE(menu->actions().front()->shortcut(), QKeySequence{QKeySequence::Copy});
             QVERIFY(menu->actions().front()->isShortcutVisibleInContextMenu());
             menu->actions().front()->trigger();
@@ -372,11 +372,12 @@ void OddsGridTest::menuFromKeyboard_data() {
 }
 
 // The desktop turns the Menu key into a keyboard context-menu event for the focus; Shift+F10 comes
-// as a key. Either opens the menu at the current row.
+// as a key. Either opens the menu at the current row with its first item highlighted.
 void OddsGridTest::menuFromKeyboard() {
     QFETCH(bool, menuKey);
     TestWindow window;
     QTableView* table = shownTable(window);
+    QApplication::clipboard()->clear();
     QString shown;
     QPoint place;
     QTimer poll;
@@ -384,7 +385,10 @@ void OddsGridTest::menuFromKeyboard() {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             shown = menu->actions().front()->text();
             place = menu->pos();
-            menu->close();
+            // Return chooses the highlighted item, which is the first.
+            QTest::keyClick(menu, Qt::Key_Return);
+            if (menu->isVisible())
+                menu->close();
         }
     });
     poll.start(10);
@@ -395,7 +399,8 @@ void OddsGridTest::menuFromKeyboard() {
     } else {
         QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
     }
-    QCOMPARE(shown, QStringLiteral("Copy"));
+    QCOMPARE(shown, QStringLiteral("&Copy"));
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("Date\t")));
     const QRect current = table->visualRect(table->currentIndex());
     QCOMPARE(place, table->viewport()->mapToGlobal(current.bottomLeft()));
 }

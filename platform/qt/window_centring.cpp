@@ -1,4 +1,4 @@
-#include "app/window_centring.h"
+#include "platform/qt/window_centring.h"
 
 #include <QEvent>
 #include <QGuiApplication>
