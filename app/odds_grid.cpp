@@ -199,11 +199,27 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(place);
 }
 
+namespace {
+
+// A cell as one field of a tab-separated line: its own tab, CR or LF would split the row, so
+// they go as \t, \r and \n, and a backslash as \\ so that the form reads back.
+QString separatedField(QString text) {
+    if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\r') &&
+        !text.contains(u'\n'))
+        return text;
+    return text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+} // namespace
+
 QString OddsGrid::selectedText() const {
     const auto line = [this](auto cell) {
         QStringList cells;
         for (int col = 0; col < m_model->columnCount(); ++col)
-            cells += cell(col).toString();
+            cells += separatedField(cell(col).toString());
         return cells.join(u'\t') + u'\n';
     };
     QString text;

@@ -21,7 +21,8 @@ public:
     // Shows what the grid holds now, its current row and its scroll position, once the grid
     // has changed.
     void refresh();
-    // The selected rows as tab-separated lines, the title row first.
+    // The selected rows as tab-separated lines, the title row first; a cell's own backslash,
+    // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;
     void copy();
 

@@ -4,9 +4,9 @@
 #include "app/main_window.h"
 #include "app/odds_grid.h"
 #include "cli/cli_driver.h"
-#include "cli/cli_escape.h"
 #include "odds/sports.h"
 #include "odds/string_grid.h"
+#include "platform/qt/shown_text.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -22,10 +22,25 @@ constexpr std::array<QLatin1StringView, 6> ColumnNames{
     QLatin1StringView{"draw"}, QLatin1StringView{"odds2"}, QLatin1StringView{"team2"},
 };
 
-// A feed's bytes as a JSON string: valid UTF-8 as it is, every other byte as the text form
-// escapes it, so that the document stays valid JSON whatever the feed holds.
+// A feed's bytes as a JSON string, decoded as the window decodes them, so that a reader gets
+// the characters the screen shows.
 QString jsonText(std::string_view bytes) {
-    return QString::fromStdString(escapeInvalidUtf8(bytes));
+    return fromUtf8OrLatin1(bytes);
+}
+
+// The copied rows with every control character but the separating tabs and line feeds as
+// \xHH, as the text form writes them, so that none reaches the terminal raw.
+QString withControlsEscaped(const QString& rows) {
+    QString escaped;
+    escaped.reserve(rows.size());
+    for (const QChar c : rows) {
+        const char16_t code = c.unicode();
+        if (code != u'\t' && code != u'\n' && (code < 0x20 || (code >= 0x7F && code < 0xA0)))
+            escaped += QStringLiteral("\\x%1").arg(code, 2, 16, QChar{u'0'});
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 bool isChecked(const MainWindow& window, const QString& name) {
@@ -49,7 +64,8 @@ QJsonObject selectionOf(const MainWindow& window) {
 
 QJsonArray rowsOf(const StringGrid& grid) {
     QJsonArray rows;
-    for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
+    // Row 0 is the title row, also when it is the only row and so not a fixed one.
+    for (int row = 1; row < grid.rowCount(); ++row) {
         QJsonObject fields;
         const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
         for (int col = 0; col < columns; ++col)
@@ -106,7 +122,7 @@ void FormattedOutput::printFinalState(const MainWindow& window) {
         // Every row selected, then the window's own Copy text, so the two never disagree.
         if (auto* table = window.findChild<OddsGrid*>(QStringLiteral("oddsGrid"))) {
             table->selectAll();
-            write(m_out, table->selectedText().toUtf8());
+            write(m_out, withControlsEscaped(table->selectedText()).toUtf8());
         }
         break;
     case OutputFormat::Json: {

@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 #include "cli_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,8 @@ class CliFormatsTest : public QObject {
 private slots:
     void formats_data();
     void formats();
-    void jsonEscapesOnlyIllFormedUtf8_data();
-    void jsonEscapesOnlyIllFormedUtf8();
+    void jsonShowsWhatTheWindowShows_data();
+    void jsonShowsWhatTheWindowShows();
     void help_data();
     void help();
     void version_data();
@@ -33,7 +34,7 @@ const char* const HostileFixture = "<?xml?>\n"
                                    "<!--&Stamp\x01\\ 12 Dec\tX\x7F-->\n"
                                    "<Competition id=\"SOC\" sprtyp=\"FB\">\n"
                                    "<Match>\n"
-                                   "      <Name>Caf\xE9\tA v B\\C</Name>\n"
+                                   "      <Name>Caf\xE9\x01\tA v B\\C</Name>\n"
                                    "</Match>\n"
                                    "</Competition>\n";
 
@@ -64,8 +65,9 @@ QByteArray eventLines(const QByteArray& err) {
 
 // Runs bash with the completion loaded and the command line `words` after the built program's
 // path, the last word being the one completed; prints COMPREPLY one word a line.
-QStringList completions(const QStringList& words) {
+QStringList completions(const QStringList& words, const QString& workingDir = {}) {
     QProcess bash;
+    bash.setWorkingDirectory(workingDir);
     bash.start(QStringLiteral("bash"),
                QStringList{"-c",
                            "source \"$0\" && COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && "
@@ -110,16 +112,25 @@ void CliFormatsTest::formats_data() {
              "odds2": "+130", "team2": "Blues"},
             {"date": "2026-12-14 17:30", "team1": "Greens", "odds1": "+110", "draw": "+240",
              "odds2": "-120", "team2": "Whites"}]})");
-    // The window copies a cell that is not UTF-8 as Latin-1, and a tab in a cell as it is.
+    // The window copies a cell that is not UTF-8 as Latin-1 and a cell's tab and backslash
+    // escaped; tsv writes a control byte as \xHH. JSON has the characters the window shows.
     QTest::newRow("hostile bytes") << QByteArray(HostileFixture) << QStringList{"decimals"} << 0
-                                   << title + "\tCaf\xC3\xA9\tA\t\t\t\tB\\C\n"
+                                   << title + "\tCaf\xC3\xA9\\x01\\tA\t\t\t\tB\\\\C\n"
                                    << QByteArray() << QByteArray(R"({
         "events": [],
         "selection": {"sport": "soccer", "format": "decimals"},
         "codes": {"competitionId": "SOC", "sportCode": "FB"},
         "label": "&Stamp\u0001\\ 1\r\n Dec\tX\u007f",
-        "rows": [{"date": "", "team1": "Caf\\xe9\tA", "odds1": "", "draw": "", "odds2": "",
+        "rows": [{"date": "", "team1": "Caf\u00e9\u0001\tA", "odds1": "", "draw": "", "odds2": "",
                   "team2": "B\\C"}]})");
+    // Only the title row: no fixed row, and no match to list.
+    QTest::newRow("a sport with no match") << QByteArray(OddsFixture) << QStringList{"tennis"} << 0
+                                           << title << QByteArray() << QByteArray(R"({
+        "events": [],
+        "selection": {"sport": "tennis", "format": "american"},
+        "codes": {"competitionId": "TN", "sportCode": "TN"},
+        "label": "12-12-2026\r\n21:30:05 GMT",
+        "rows": []})");
     QTest::newRow("error box") << QByteArray() << QStringList{} << 1
                                << QByteArray("\t\t\t\t\t\n\t\t\t\t\t\n")
                                << QByteArray("error: File not found.\n") << QByteArray(R"({
@@ -181,31 +192,45 @@ void CliFormatsTest::formats() {
                          QJsonDocument::Compact))));
 }
 
-void CliFormatsTest::jsonEscapesOnlyIllFormedUtf8_data() {
+void CliFormatsTest::jsonShowsWhatTheWindowShows_data() {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QString>("shown");
-    const auto valid = [](const char* bytes) { return QString::fromUtf8(bytes); };
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("\\xed\\xa0\\x80");
-    QTest::newRow("last before the surrogates")
-        << QByteArray("\xED\x9F\xBF") << valid("\xED\x9F\xBF");
-    QTest::newRow("overlong two bytes") << QByteArray("\xC1\xBF") << QStringLiteral("\\xc1\\xbf");
-    QTest::newRow("overlong three bytes")
-        << QByteArray("\xE0\x9F\xBF") << QStringLiteral("\\xe0\\x9f\\xbf");
-    QTest::newRow("overlong four bytes")
-        << QByteArray("\xF0\x8F\xBF\xBF") << QStringLiteral("\\xf0\\x8f\\xbf\\xbf");
-    QTest::newRow("first of four bytes")
-        << QByteArray("\xF0\x90\x80\x80") << valid("\xF0\x90\x80\x80");
-    QTest::newRow("last character") << QByteArray("\xF4\x8F\xBF\xBF") << valid("\xF4\x8F\xBF\xBF");
-    QTest::newRow("above the last character")
-        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
-    QTest::newRow("cut short") << QByteArray("x\xE2\x82") << QStringLiteral("x\\xe2\\x82");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("last before the surrogates") << QByteArray("\xED\x9F\xBF") << true;
+    QTest::newRow("overlong two bytes") << QByteArray("\xC1\xBF") << false;
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x9F\xBF") << false;
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("first of four bytes") << QByteArray("\xF0\x90\x80\x80") << true;
+    QTest::newRow("last character") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("above the last character") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("cut short") << QByteArray("x\xE2\x82") << false;
+    QTest::newRow("second of two bytes") << QByteArray("Bad\xC3"
+                                                       "A")
+                                         << false;
+    QTest::newRow("second of three bytes") << QByteArray("Bad\xE2"
+                                                         "A\x82")
+                                           << false;
+    QTest::newRow("third of three bytes") << QByteArray("Bad\xE2\x82"
+                                                        "A")
+                                          << false;
+    QTest::newRow("second of four bytes") << QByteArray("Bad\xF0"
+                                                        "A\x98\x80")
+                                          << false;
+    QTest::newRow("third of four bytes") << QByteArray("Bad\xF0\x9F"
+                                                       "A\x80")
+                                         << false;
+    QTest::newRow("fourth of four bytes") << QByteArray("Bad\xF0\x9F\x98"
+                                                        "A")
+                                          << false;
+    QTest::newRow("whole of each length")
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << true;
 }
 
-// A team name's bytes reach the JSON document as characters where they are well-formed UTF-8
-// and as \xHH, one a byte, where they are not.
-void CliFormatsTest::jsonEscapesOnlyIllFormedUtf8() {
+// A team name reaches the JSON document as the characters the window shows: well-formed UTF-8
+// as such, anything else byte for byte as Latin-1, so a backslash in it is always the name's own.
+void CliFormatsTest::jsonShowsWhatTheWindowShows() {
     QFETCH(QByteArray, name);
-    QFETCH(QString, shown);
+    QFETCH(bool, utf8);
     const QByteArray odds = "<?xml?>\n<!--stamp-->\n<Competition id=\"SOC\" sprtyp=\"FB\">\n"
                             "<Match>\n      <Name>" +
                             name + " v B</Name>\n</Match>\n</Competition>\n";
@@ -216,7 +241,8 @@ void CliFormatsTest::jsonEscapesOnlyIllFormedUtf8() {
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     const QJsonArray rows = document.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].toObject().value(QStringLiteral("team1")).toString(), shown);
+    QCOMPARE(rows[0].toObject().value(QStringLiteral("team1")).toString(),
+             utf8 ? QString::fromUtf8(name) : QString::fromLatin1(name));
 }
 
 void CliFormatsTest::help_data() {
@@ -279,12 +305,19 @@ void CliFormatsTest::completion_data() {
     QTest::newRow("an action") << QStringList{"soccer", "upd"} << QStringList{"update"};
     QTest::newRow("no address guessed") << QStringList{"--feed-url", ""} << QStringList{};
     QTest::newRow("every action") << QStringList{""} << usageActions();
+    // The folder beside it holds a folder "feeds" and a file "feed.xml".
+    QTest::newRow("a folder for --dir") << QStringList{"--dir", "fe"} << QStringList{"feeds"};
 }
 
 void CliFormatsTest::completion() {
     QFETCH(QStringList, words);
     QFETCH(QStringList, expected);
-    QCOMPARE(completions(words), expected);
+    const QTemporaryDir dir;
+    QVERIFY(QDir{dir.path()}.mkdir(QStringLiteral("feeds")));
+    QFile file{dir.filePath(QStringLiteral("feed.xml"))};
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(completions(words, dir.path()), expected);
 }
 
 QTEST_MAIN(CliFormatsTest)
