@@ -76,6 +76,13 @@ void MessageBoxTest::layout() {
     QList<QPushButton*> buttons;
     QRect text;
     showAndClose(show, [&](QWidget& box) {
+        // A window manager frames the box a moment after it is mapped; the box then moves so
+        // that its frame, title bar included, is what stands centred.
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            QTRY_VERIFY(!box.windowHandle()->frameMargins().isNull());
+            QTRY_COMPARE(box.frameGeometry().center(),
+                         QGuiApplication::primaryScreen()->availableGeometry().center());
+        }
         frame = box.frameGeometry();
         width = box.width();
         caption = box.windowTitle();

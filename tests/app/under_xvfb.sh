@@ -1,10 +1,27 @@
 #!/bin/sh
-# Runs a test program on a display of its own: a fresh Xvfb, gone when the test ends. Skips
-# (status 77) where Xvfb is not installed.
+# Runs a test program on a display of its own: a fresh Xvfb, gone when the test ends, with
+# `--window-manager NAME` a window manager on it too. Skips (status 77) where either is not
+# installed.
+manager=
+if [ "$1" = --window-manager ]; then
+    manager=$2
+    shift 2
+fi
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+if [ -n "$manager" ] && ! command -v "$manager" >/dev/null; then
+    echo "$manager is not installed: skipped"
+    exit 77
+fi
 fifo=$(mktemp -u) && mkfifo "$fifo" || exit 1
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$fifo"' EXIT
+trap 'kill $server $wm 2>/dev/null; rm -f "$fifo"' EXIT
 read -r display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
-DISPLAY=:$display QT_QPA_PLATFORM=xcb "$@"
+export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+if [ -n "$manager" ]; then
+    "$manager" >/dev/null 2>&1 &
+    wm=$!
+    # It takes the screen within a moment; a window mapped before would go unframed.
+    sleep 1
+fi
+"$@"
