@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ninja-build ccache
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins
-  libpcre2-dev libcurl4-openssl-dev libxcb1-dev
+  libpcre2-dev libcurl4-openssl-dev libxcb1-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   python3 acl bash-completion xvfb openbox

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Database;
+
+// A match as the table shows it: its sport's word, its date text and its two teams.
+struct MatchKey {
+    std::string sport;
+    std::string date;
+    std::string team1;
+    std::string team2;
+    auto operator<=>(const MatchKey&) const = default;
+};
+
+// A match's three odds as the feed gives them: first team, draw, second team.
+using MatchOdds = std::array<std::string, 3>;
+
+struct FeedMatch {
+    MatchKey key;
+    MatchOdds odds;
+};
+
+// Every match of a feed, with its stamp and the time it was recorded (seconds since 1970).
+struct FeedRecord {
+    std::string stamp;
+    std::int64_t recordedAt{};
+    std::vector<FeedMatch> matches;
+};
+
+// One recorded change of a match: its odds from then on, or none when it left the feed.
+struct OddsChange {
+    std::int64_t time{};
+    std::string stamp;
+    std::optional<MatchOdds> odds;
+    bool operator==(const OddsChange&) const = default;
+};
+
+// An odds column's value before its latest change, and when that change was recorded.
+struct PreviousPrice {
+    std::string value;
+    std::int64_t changedAt{};
+    bool operator==(const PreviousPrice&) const = default;
+};
+using PreviousOdds = std::array<std::optional<PreviousPrice>, 3>;
+
+// The odds history of one feed folder, history.sqlite: every Update's changes, kept for a
+// number of days. Each recording is one transaction, so a reader sees whole Updates only.
+class OddsHistory {
+public:
+    static constexpr int SchemaVersion = 1;
+    static constexpr int DefaultKeepDays = 90;
+    static constexpr const char* FileName = "history.sqlite";
+
+    // Opens or creates the store; throws HistoryError, for one when its schema is newer.
+    explicit OddsHistory(const std::filesystem::path& file);
+    ~OddsHistory();
+    OddsHistory(const OddsHistory&) = delete;
+    OddsHistory& operator=(const OddsHistory&) = delete;
+
+    // Whether no Update has been recorded yet.
+    bool isEmpty();
+    // Records what changed since the last recording: new matches, changed odds, and matches
+    // that left the feed; then prunes the changes older than `keepDays` days.
+    void record(const FeedRecord& feed, int keepDays = DefaultKeepDays);
+
+    // A match's changes, oldest first.
+    std::vector<OddsChange> changesOf(const MatchKey& match);
+    // For each match of `sport` now in the feed, each column's value before its latest change.
+    std::map<MatchKey, PreviousOdds> previousOdds(std::string_view sport);
+
+private:
+    std::unique_ptr<Database> m_database;
+};

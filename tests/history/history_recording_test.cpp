@@ -1,0 +1,283 @@
+#include "history/feed_matches.h"
+#include "history/history_recording.h"
+#include "history/odds_history.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using test_support::readFile;
+using test_support::TempDir;
+
+std::string feedWith(const char* redsOdds) {
+    return std::string{R"(<?xml version="1.0"?>
+<!--12-12-2026 21:30:05 GMT-->
+<Competition id="SOC" sprtyp="FB" compno="17" name="League">
+  <Match id="1">
+      <Name>Reds v Blues</Name>
+      <Date>2026-12-13 15:00</Date>
+    <Bet type="SM">
+      <line name="odds1">)"} +
+           redsOdds + R"(</line>
+      <line name="oddsdraw">+250</line>
+      <line name="odds2">+130</line>
+    </Bet>
+  </Match>
+</Competition>
+<Competition id="WNBA" sprtyp="BK" compno="4" name="Hoops">
+  <Match id="3">
+      <Name>Suns v Moons</Name>
+      <Date>2026-12-15 20:00</Date>
+    <Bet type="SM">
+      <line name="odds2">-170</line>
+    </Bet>
+  </Match>
+</Competition>
+)";
+}
+
+const MatchKey Reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
+
+TEST(FeedRecord, HoldsEveryMatchOfEverySportAsTheTableShowsIt) {
+    const TempDir dir;
+    const FeedRecord record = readFeedRecord(dir.write("odds.xml", feedWith("-150")), 42);
+    EXPECT_EQ(record.stamp, "12-12-2026\r\n21:30:05 GMT");
+    EXPECT_EQ(record.recordedAt, 42);
+    ASSERT_EQ(record.matches.size(), 2u);
+    EXPECT_EQ(record.matches[0].key, Reds);
+    EXPECT_EQ(record.matches[0].odds, (MatchOdds{"-150", "+250", "+130"}));
+    EXPECT_EQ(record.matches[1].key, (MatchKey{"basketball", "2026-12-15 20:00", "Suns", "Moons"}));
+}
+
+TEST(HistoryRecording, TheFirstUpdateAlreadyShowsMovement) {
+    const TempDir dir;
+    const std::string odds = dir.write("odds.xml", feedWith("-150"));
+    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
+    recording.beforeInstall(odds, 100);
+    dir.write("odds.xml", feedWith("-120"));
+    recording.afterInstall(odds, 200);
+    EXPECT_EQ(recording.warning(), std::nullopt);
+
+    OddsHistory history{dir.file("history.sqlite")};
+    const PreviousOdds previous = history.previousOdds("soccer").at(Reds);
+    EXPECT_EQ(previous[0], (PreviousPrice{"-150", 200}));
+    // A second Update records only after the install.
+    HistoryRecording next{dir.path(), OddsHistory::DefaultKeepDays};
+    next.beforeInstall(odds, 300);
+    EXPECT_EQ(history.changesOf(Reds).size(), 2u);
+}
+
+// Makes the folder's history unusable in one way; returns what the warning must contain.
+using Spoil = std::function<std::string(const TempDir&)>;
+
+struct Failure {
+    const char* name;
+    Spoil spoil;
+    bool movedAside;
+};
+
+void runSqlite(const std::string& file, const char* sql) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+}
+
+std::vector<Failure> failures() {
+    return {
+        {"random_bytes",
+         [](const TempDir& dir) {
+             dir.write("history.sqlite", std::string(4096, '\x5a'));
+             return std::string{"damaged"};
+         },
+         true},
+        {"a_newer_schema",
+         [](const TempDir& dir) {
+             runSqlite(dir.file("history.sqlite"), "PRAGMA user_version = 99");
+             return std::string{"newer version"};
+         },
+         false},
+        {"a_folder_in_its_place",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("history.sqlite"));
+             return std::string{"Odds history unavailable: "};
+         },
+         false},
+    };
+}
+
+class HistoryFailure : public testing::TestWithParam<Failure> {};
+
+// The odds stay as they are and the recording ends in one warning; a damaged store is moved
+// aside, never deleted, and a fresh one records the Update.
+TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
+    const TempDir dir;
+    const std::string odds = dir.write("odds.xml", feedWith("-150"));
+    const std::string expected = GetParam().spoil(dir);
+    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
+    recording.beforeInstall(odds, 100);
+    recording.afterInstall(odds, 200);
+    ASSERT_TRUE(recording.warning());
+    EXPECT_NE(recording.warning()->find(expected), std::string::npos) << *recording.warning();
+    EXPECT_EQ(readFile(odds), feedWith("-150"));
+
+    bool aside = false;
+    for (const auto& entry : std::filesystem::directory_iterator{dir.path()})
+        if (entry.path().filename().string().starts_with("history.sqlite.damaged-")) {
+            aside = true;
+            EXPECT_NE(recording.warning()->find(entry.path().string()), std::string::npos);
+            EXPECT_EQ(readFile(entry.path()), std::string(4096, '\x5a'));
+        }
+    EXPECT_EQ(aside, GetParam().movedAside);
+    if (GetParam().movedAside) {
+        EXPECT_EQ(OddsHistory{dir.file("history.sqlite")}.changesOf(Reds).size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, HistoryFailure, testing::ValuesIn(failures()),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {
+    const TempDir dir;
+    const std::string odds = dir.write("odds.xml", feedWith("-150"));
+    OddsHistory{dir.file("history.sqlite")};
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("history.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
+    recording.afterInstall(odds, 100);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(recording.warning());
+    EXPECT_NE(recording.warning()->find("locked"), std::string::npos) << *recording.warning();
+}
+
+// A real read-only folder and a real full disk: tmpfs mounts, which need root.
+class MountedFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        if (::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+        m_mounted = true;
+    }
+    void TearDown() override {
+        if (m_mounted)
+            ::umount(m_dir.path().c_str());
+    }
+    void remountReadOnly() {
+        ASSERT_EQ(
+            ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"),
+            0);
+    }
+
+    TempDir m_dir;
+    bool m_mounted{};
+};
+
+TEST_F(MountedFolder, AReadOnlyFolderIsAWarning) {
+    const std::string odds = m_dir.write("odds.xml", feedWith("-150"));
+    remountReadOnly();
+    HistoryRecording recording{m_dir.path(), OddsHistory::DefaultKeepDays};
+    recording.beforeInstall(odds, 100);
+    recording.afterInstall(odds, 200);
+    ASSERT_TRUE(recording.warning());
+    EXPECT_EQ(readFile(odds), feedWith("-150"));
+}
+
+TEST_F(MountedFolder, AFullDiskIsAWarningAndTheStoreKeepsWholeUpdates) {
+    const std::string odds = m_dir.write("odds.xml", feedWith("-150"));
+    // Fill what is left, then record until the store cannot grow.
+    {
+        HistoryRecording first{m_dir.path(), OddsHistory::DefaultKeepDays};
+        first.afterInstall(odds, 100);
+        ASSERT_EQ(first.warning(), std::nullopt);
+    }
+    const std::string filler = m_dir.file("filler");
+    FILE* file = std::fopen(filler.c_str(), "w");
+    ASSERT_TRUE(file);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size() &&
+           std::fflush(file) == 0) {
+    }
+    std::fclose(file);
+    std::optional<std::string> warning;
+    for (int i = 1; i < 200 && !warning; ++i) {
+        m_dir.write("odds.xml.tmp", "");
+        std::filesystem::remove(m_dir.file("odds.xml.tmp"));
+        HistoryRecording recording{m_dir.path(), OddsHistory::DefaultKeepDays};
+        FeedRecord record = readFeedRecord(odds, 100 + i);
+        // A new match each time, so each recording needs room.
+        for (int j = 0; j < 50; ++j)
+            record.matches.push_back(
+                {{"golf", std::to_string(i), std::string(40, 'p'), "q"}, {"+1", "", "+2"}});
+        try {
+            OddsHistory{m_dir.file("history.sqlite")}.record(record);
+        } catch (const std::exception& error) {
+            warning = error.what();
+        }
+    }
+    ASSERT_TRUE(warning) << "the disk never filled";
+    EXPECT_EQ(readFile(odds), feedWith("-150"));
+    std::filesystem::remove(filler);
+    // What is there opens, and the failed Update left no part of itself.
+    OddsHistory history{m_dir.file("history.sqlite")};
+    EXPECT_EQ(history.changesOf(Reds).size(), 1u);
+}
+
+TEST(HistoryRecording, AKillAtAnyMomentLeavesWholeUpdatesOnly) {
+    const TempDir dir;
+    const std::string odds = dir.write("odds.xml", feedWith("-150"));
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                OddsHistory history{dir.file("history.sqlite")};
+                FeedRecord record = readFeedRecord(odds, round * 1000 + i);
+                for (int j = 0; j < 200; ++j)
+                    record.matches.push_back(
+                        {{"golf", std::to_string(j), "A", "B"}, {std::to_string(i), "", "+2"}});
+                history.record(record);
+            }
+        }
+        usleep(static_cast<useconds_t>(20000 + round * 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        OddsHistory history{dir.file("history.sqlite")};
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("history.sqlite").c_str(), &database), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(database,
+                                     "SELECT (SELECT group_concat(integrity_check) FROM "
+                                     "pragma_integrity_check), "
+                                     "(SELECT count(*) FROM changes c JOIN matches m ON "
+                                     "m.id = c.match_id WHERE m.sport = 'golf' GROUP BY "
+                                     "c.update_id HAVING count(*) <> 200)",
+                                     -1, &check, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        // Every recorded Update changed all 200 golf matches, or none was recorded.
+        EXPECT_EQ(sqlite3_column_type(check, 1), SQLITE_NULL) << "round " << round;
+        sqlite3_finalize(check);
+        sqlite3_close(database);
+    }
+}
+
+} // namespace
