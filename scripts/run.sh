@@ -2,11 +2,13 @@
 # Installs what is missing, builds Brenlow (the same build as scripts/test.sh), starts a local
 # demo feed server, fetches a first feed and opens the window on your display with --feed-url
 # pointing at the server. The demo server stops when the window closes.
-# BRENLOW_DEMO_PORT picks the server's port (default 8787); BUILD_DIR the build folder.
+# BRENLOW_DEMO_PORT picks the server's port (default 8787); BRENLOW_DEMO_INTERVAL the seconds
+# the server wants between two feeds (default 120, as the operator); BUILD_DIR the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 port=${BRENLOW_DEMO_PORT:-8787}
+interval=${BRENLOW_DEMO_INTERVAL:-120}
 build_dir=${BUILD_DIR:-build}
 url="http://127.0.0.1:$port/xmloddsfeed/tessarineodds.aspx"
 
@@ -29,7 +31,8 @@ fi
 cmake --build "$build_dir" --target brenlow brenlow-cli brenlow-demo-feed-server
 
 log=$(mktemp)
-"$build_dir/tools/demo_feed_server/brenlow-demo-feed-server" --port "$port" >"$log" 2>&1 &
+"$build_dir/tools/demo_feed_server/brenlow-demo-feed-server" --port "$port" --interval "$interval" \
+    >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
 # The server prints its address once it listens, or ends with its reason.

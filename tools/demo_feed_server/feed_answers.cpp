@@ -3,7 +3,6 @@
 #include "feed_generator.h"
 
 #include <ctime>
-#include <random>
 
 namespace {
 
@@ -12,15 +11,18 @@ constexpr const char* ShortPage =
 
 } // namespace
 
+FeedAnswers::FeedAnswers(std::chrono::seconds minimumInterval, std::uint32_t seed)
+    : m_minimumInterval{minimumInterval}, m_feed{FeedOptions{.seed = seed},
+                                                 DriftOptions{.seed = seed}} {}
+
 std::string FeedAnswers::answer(Clock::time_point now) {
     if (m_lastFeed && now - *m_lastFeed < m_minimumInterval)
         return ShortPage;
+    // The first feed is the book as it opens; each later one has moved on by a step.
+    if (m_lastFeed)
+        m_feed.step();
     m_lastFeed = now;
-    FeedOptions options;
-    // A new seed each time gives new odds; the count keeps two feeds in one second apart.
-    options.seed = static_cast<std::uint32_t>(std::random_device{}()) + m_served++;
-    options.stamp = feedStamp(now);
-    return generateFeed(options);
+    return m_feed.text(feedStamp(now));
 }
 
 std::string feedStamp(FeedAnswers::Clock::time_point time) {

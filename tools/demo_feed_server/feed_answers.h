@@ -1,24 +1,27 @@
 #pragma once
 
+#include "feed_drift.h"
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-// What the demo server answers at the feed address: like the operator, a fresh feed with new odds
-// and a new stamp, but only a short page when asked again too soon after the last feed.
+// What the demo server answers at the feed address: like the operator, the same book of matches
+// with its odds moved on and a new stamp, but only a short page when asked again too soon after
+// the last feed. The same seed gives the same sequence of feeds.
 class FeedAnswers {
 public:
     using Clock = std::chrono::system_clock;
 
-    explicit FeedAnswers(std::chrono::seconds minimumInterval)
-        : m_minimumInterval{minimumInterval} {}
+    FeedAnswers(std::chrono::seconds minimumInterval, std::uint32_t seed);
 
     std::string answer(Clock::time_point now);
 
 private:
     std::chrono::seconds m_minimumInterval;
     std::optional<Clock::time_point> m_lastFeed;
-    unsigned m_served{};
+    DriftingFeed m_feed;
 };
 
 // The stamp a feed generated at `time` carries, e.g. "12-12-2026 21:30:05 GMT".
