@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -205,6 +206,7 @@ public:
     }
 
     std::uint64_t total() const { return m_total; }
+    const struct stat& fileStatus() const { return m_status; }
 
 private:
     // The final answer replaces the old file. It removes the name itself, never what a link there
@@ -219,10 +221,12 @@ private:
         if (!plainAnswer(m_libcurl, m_curl) || !storableStatus(m_libcurl, m_curl))
             return false;
         m_fd = sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-        if (m_fd < 0)
-            m_error = errno;
         m_created = m_fd >= 0;
-        return m_created;
+        if (!m_created || sys_io::fstat(m_fd, &m_status) != 0) {
+            m_error = errno;
+            return false;
+        }
+        return true;
     }
 
     const CurlLibrary& m_libcurl;
@@ -236,6 +240,7 @@ private:
     int m_fd{-1};
     bool m_created{};
     int m_error{};
+    struct stat m_status {};
     std::uint64_t m_total{};
 };
 
@@ -355,7 +360,8 @@ Download downloadFile(const std::string& url, int folder, const std::string& nam
     }
     long status = 0;
     libcurl->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return {DownloadEnd::Answered, status, transfer.total()};
+    return {DownloadEnd::Answered, status, transfer.total(), transfer.fileStatus().st_dev,
+            transfer.fileStatus().st_ino};
 }
 
 std::string feedAddress() {

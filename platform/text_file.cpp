@@ -114,6 +114,22 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     const int fd = openRegularFile(m_folder, m_path.c_str(), flags, permissions, status);
     if (fd < 0)
         fail();
+    start(fd, mode);
+}
+
+void TextFile::openForReading(int fd) {
+    if (m_fd >= 0) {
+        try {
+            close();
+        } catch (...) {
+            sys_io::close(fd);
+            throw;
+        }
+    }
+    start(fd, Mode::Reading);
+}
+
+void TextFile::start(int fd, Mode mode) {
     m_fd = fd;
     m_mode = mode;
     m_begin = m_end = 0;

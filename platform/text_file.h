@@ -27,6 +27,9 @@ public:
 
     // Opens for reading; a file that is still open is closed first.
     void openForReading();
+    // Reads from `fd`, a regular file already open for reading, which the object takes over
+    // (closing it also when a file that is still open fails to close first).
+    void openForReading(int fd);
     // Creates or truncates the file and opens it for writing; closes first as openForReading does.
     void openForWriting();
     // Creates the file, which must not exist yet, not even as a symbolic link, and opens it
@@ -75,6 +78,7 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     void open(int flags, Mode mode, mode_t permissions);
+    void start(int fd, Mode mode);
     bool fill();
     void flush();
     std::string_view cutAtCtrlZ(char* begin, char* ctrlZ);

@@ -68,6 +68,64 @@ TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
     EXPECT_FALSE(fileExists(m_tempPath));
 }
 
+// Someone who may write to the folder puts another file in the place of the download the moment
+// it is written, which inotify would tell them: the panel hides between the two.
+class SwappingWindow : public FakeWindow {
+public:
+    explicit SwappingWindow(std::function<void()> swap) : m_swap{std::move(swap)} {}
+    void hidePanel() override {
+        FakeWindow::hidePanel();
+        m_swap();
+    }
+
+private:
+    std::function<void()> m_swap;
+};
+
+struct SwappedDownload {
+    const char* name;
+    // Makes the file that takes the download's name, given the secret file's path.
+    std::function<void(const std::string& secret, const std::string& planted)> plant;
+};
+
+const SwappedDownload swappedDownloads[] = {
+    {"link_to_a_file_only_the_update_may_read",
+     [](const std::string& secret, const std::string& planted) {
+         std::filesystem::create_symlink(secret, planted);
+     }},
+    {"file_of_their_own",
+     [](const std::string&, const std::string& planted) { writeFile(planted, lines(700, 126)); }},
+};
+
+class SwappedDownloadTest : public UpdateTest,
+                            public testing::WithParamInterface<SwappedDownload> {};
+
+TEST_P(SwappedDownloadTest, IsAFailedDownloadThatPublishesNothing) {
+    const std::string secret = m_elsewhere.file("secret");
+    writeFile(secret, lines(600, 126));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string planted = m_dir.file("planted");
+    serve(SmallestFeed);
+    SwappingWindow window{[&] {
+        GetParam().plant(secret, planted);
+        std::filesystem::rename(planted, m_tempPath);
+    }};
+
+    EXPECT_EQ(fileErrorOf([&] {
+                  runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window);
+              }),
+              "File not found");
+
+    EXPECT_EQ(window.m_calls, Failed);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+    EXPECT_EQ(readFile(secret), lines(600, 126));
+    EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedDownloadTest, testing::ValuesIn(swappedDownloads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PlantedLink {
     const char* name;
     bool whileDownloading; // planted once the request is on its way, else left over before
