@@ -220,7 +220,9 @@ private:
         }
         if (!plainAnswer(m_libcurl, m_curl) || !storableStatus(m_libcurl, m_curl))
             return false;
-        m_fd = sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+        // For the owner alone: the feed it will replace may be readable to no one else.
+        m_fd =
+            sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         m_created = m_fd >= 0;
         if (!m_created || sys_io::fstat(m_fd, &m_status) != 0) {
             m_error = errno;

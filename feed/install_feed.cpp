@@ -145,11 +145,12 @@ public:
     StagingFile& operator=(const StagingFile&) = delete;
 
     // The name is drawn at random, so that no other Update can come upon it; one that is taken
-    // all the same, by a file or a link, is refused rather than written through.
-    TextFile& create(const std::string& name) {
+    // all the same, by a file or a link, is refused rather than written through. Replacing a
+    // file, it is for the owner alone until it has that file's permissions.
+    TextFile& create(const std::string& name, bool replacing) {
         m_file.setPath(stagingPrefix(name) + randomSuffix(), m_folder);
         try {
-            m_file.createNew(0666);
+            m_file.createNew(replacing ? 0600 : 0666);
         } catch (const FileError& error) {
             // Created, but then found wanting: it is ours to remove.
             if (error.code() != EEXIST)
@@ -183,7 +184,7 @@ bool installFeed(TextFile& temp, const LockedFolder& folder, const std::string& 
     InstallTarget target = installTarget(folder, name);
     removeLeftoverStagingFiles(target.folder, target.name);
     StagingFile staging{target.folder};
-    TextFile& out = staging.create(target.name);
+    TextFile& out = staging.create(target.name, target.old.fd() >= 0);
     if (target.old.fd() >= 0) {
         out.copyPermissionsOf(target.old.fd(), target.oldStatus);
         target.old.close();

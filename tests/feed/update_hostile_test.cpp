@@ -203,6 +203,27 @@ TEST_P(KeptModeTest, OddsXmlKeepsItsModeAndOwner) {
 INSTANTIATE_TEST_SUITE_P(Modes, KeptModeTest, testing::ValuesIn(keptModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While the download is written, anyone may look at temp: it must grant no one more than
+// odds.xml does.
+TEST_F(UpdateTest, DownloadIsNoMoreOpenThanOddsXmlWhileItIsWritten) {
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0600), 0);
+    const std::string answer = test_support::httpResponse(200, SmallestFeed);
+    mode_t modeWhileWritten = 07777;
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send(answer.substr(0, answer.size() / 2));
+        struct stat status {};
+        for (int wait = 0; wait < 200 && ::stat(m_tempPath.c_str(), &status) != 0; ++wait)
+            connection.pause(10ms);
+        modeWhileWritten = status.st_mode & 07777;
+        connection.send(answer.substr(answer.size() / 2));
+    });
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(modeWhileWritten & ~mode_t{0600}, 0u) << std::oct << modeWhileWritten;
+}
+
 TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     const std::string target = m_elsewhere.file("odds-target.xml");
     writeFile(target, OldOdds);
