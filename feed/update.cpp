@@ -88,6 +88,7 @@ private:
 bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
     Download download;
     std::optional<LockedFolder> folder;
+    std::optional<InstallTarget> target;
     std::optional<TempFile> temp;
     {
         const ShownPanel panel{host};
@@ -95,6 +96,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         if (request.stop)
             return false;
         folder.emplace(request.feedDir);
+        target.emplace(*folder, OddsFileName);
         temp.emplace(*folder);
         host.runLongWork([&] {
             download = downloadFile(request.feedUrl, folder->fd(), TempName, request.timeouts,
@@ -117,8 +119,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         // A rebuild that stopped with an error may have left it open for reading.
         request.oddsFile.close();
         bool installed = false;
-        host.runLongWork(
-            [&] { installed = installFeed(temp->file(), *folder, OddsFileName, request.stop); });
+        host.runLongWork([&] { installed = installFeed(temp->file(), *target, request.stop); });
         if (!installed)
             return false;
     }

@@ -165,6 +165,50 @@ TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct StagingLikeFile {
+    const char* name;
+    bool linked;       // odds.xml links to "notes" in another folder
+    bool besideTarget; // the file lies beside "notes" rather than beside odds.xml
+    const char* file;
+    bool leftover; // of the very form of a staging file's name: a killed Update's, removed
+};
+
+const StagingLikeFile stagingLikeFiles[] = {
+    {"backup_beside_odds_xml", false, false, "odds.xml.new-my-backup.xml", false},
+    {"thirteen_digits", false, false, "odds.xml.new-0123456789abc", false},
+    {"draft_beside_a_linked_target", true, true, "notes.new-draft", false},
+    {"leftover_beside_odds_xml", false, false, "odds.xml.new-0123456789ab", true},
+    {"leftover_beside_a_linked_target", true, true, "notes.new-0123456789ab", true},
+    {"leftover_beside_a_link", true, false, "odds.xml.new-abcdef012345", true},
+};
+
+class StagingLikeFileTest : public UpdateTest,
+                            public testing::WithParamInterface<StagingLikeFile> {};
+
+// An Update that fails, then one that installs the feed: the first already removes a leftover,
+// neither touches a file of the user's.
+TEST_P(StagingLikeFileTest, OnlyLeftoversGoAtTheStartOfEveryUpdate) {
+    const StagingLikeFile& planted = GetParam();
+    if (planted.linked) {
+        writeFile(m_elsewhere.file("notes"), OldOdds);
+        std::filesystem::remove(m_oddsPath);
+        std::filesystem::create_symlink(m_elsewhere.file("notes"), m_oddsPath);
+    }
+    const std::string file = (planted.besideTarget ? m_elsewhere : m_dir).file(planted.file);
+    writeFile(file, "the user's");
+
+    EXPECT_EQ(fileErrorOf([&] { update(test_support::refusedUrl(FeedPath)); }), "File not found");
+    EXPECT_EQ(fileExists(file), !planted.leftover);
+
+    serve(SmallestFeed);
+    update();
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(fileExists(file), !planted.leftover);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StagingLikeFileTest, testing::ValuesIn(stagingLikeFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A group other than the owner's own, so that a group taken from the wrong field shows.
 constexpr gid_t OtherGroup = 100;
 
