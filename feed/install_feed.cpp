@@ -127,8 +127,13 @@ public:
     void replace(const std::string& name) {
         m_file.sync();
         m_file.close();
-        if (sys_io::renameAt(m_folder, m_file.path().c_str(), m_folder, name.c_str()) != 0)
+        if (sys_io::renameAt(m_folder, m_file.path().c_str(), m_folder, name.c_str()) != 0) {
+            // A file mounted over the name is busy only to a rename: no other program holds it,
+            // and waiting would not help.
+            if (errno == EBUSY)
+                throw FileError(file_error::CannotReplace);
             file_error::throwFromErrno(errno);
+        }
         m_installed = true;
     }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -239,6 +240,23 @@ TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
     EXPECT_EQ(readFile(folder + "/odds.xml"), OldOdds);
     EXPECT_EQ(feed_test::filesIn(folder), std::vector<std::string>{"odds.xml"});
     ::umount(folder.c_str());
+}
+
+// A file mounted over odds.xml, as a container may have it, cannot be renamed over: the Update
+// says so, rather than that another one is running.
+TEST_F(UpdateTest, OddsXmlMountedOverIsRefusedWithAMessageOfItsOwn) {
+    const std::string mounted = m_elsewhere.file("mounted.xml");
+    writeFile(mounted, OldOdds);
+    if (::mount(mounted.c_str(), m_oddsPath.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a file here";
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unmount{
+        &m_oddsPath, [](const std::string* path) { ::umount(path->c_str()); }};
+    serve(SmallestFeed);
+
+    EXPECT_EQ(fileErrorOf([&] { update(); }), "File cannot be replaced");
+
+    expectUntouchedAfterError();
+    EXPECT_EQ(readFile(mounted), OldOdds);
 }
 
 // A tmpfs on `folder` for as long as this lives.
