@@ -200,11 +200,21 @@ bool installFeed(TextFile& temp, const InstallTarget& target, const std::atomic<
     while (!temp.eof()) {
         if (stop)
             return false;
-        // Lines that the copy would give back byte for byte go over in runs.
-        if (const std::string_view lines = temp.readVerbatimLines(); !lines.empty())
+        // Lines that the copy would give back byte for byte go over in runs; any other line
+        // in pieces, so that a line of any length takes no more memory than the buffers.
+        if (const std::string_view lines = temp.readVerbatimLines(); !lines.empty()) {
             out.writeVerbatimLines(lines);
-        else
-            out.writeLine(temp.readLine());
+            continue;
+        }
+        for (bool lineEnds = false; !lineEnds;) {
+            if (stop)
+                return false;
+            const std::string_view piece = temp.readLinePiece(lineEnds);
+            if (lineEnds)
+                out.writeLine(piece);
+            else
+                out.writeLinePart(piece);
+        }
     }
     staging.replace(target.name());
     return true;

@@ -48,6 +48,11 @@ public:
     // readLine gave stays valid for as long as the caller keeps them. The file reads on with a
     // buffer of its own. Empty when the line fitted the usual buffer.
     GrowingBuffer<char> takeLongLine();
+    // The next piece of a line as readLine would hand it out, held no longer than the buffer:
+    // a line that runs past the buffer comes in several. `lineEnds` tells whether the line ends
+    // with this piece; until it does, only readLinePiece may read on. At the end of the file,
+    // an empty piece that ends the line. The view stays valid until the next read or close.
+    std::string_view readLinePiece(bool& lineEnds);
     // Passes over the next line as readLine would, without holding it however long it is.
     void skipLine();
     // Passes over whole lines that cannot hold `text` as readLine would hand them out, without
@@ -66,6 +71,8 @@ public:
     void writeLine(std::string_view line);
     // Writes bytes that already are whole lines ending in CR LF, as writeLine would have.
     void writeVerbatimLines(std::string_view lines);
+    // Writes a piece of a line as it is; writeLine of the last piece ends the line.
+    void writeLinePart(std::string_view part);
     // Makes the written lines durable on disk before the caller relies on them.
     void sync();
     // For a file that will be synced: its disk writes start as the lines go out, so that the
@@ -108,6 +115,7 @@ private:
     bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
     bool m_lineIsLong = false;       // the line last read lies at the front of a grown buffer
+    bool m_lineGoesOn = false;       // readLinePiece handed out a piece that did not end its line
     bool m_writeBackEarly = false;
     std::uint64_t m_readTotal = 0;   // bytes read since the file was opened
     std::uint64_t m_written = 0;     // bytes written since the file was opened
