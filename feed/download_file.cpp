@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -60,17 +63,49 @@ bool eachHeader(const CurlLibrary& libcurl, CURL* curl, const char* name, Check 
     return true;
 }
 
+// One whole decimal number, with no sign, list or anything else around it.
+std::optional<curl_off_t> decimalLength(std::string_view value) noexcept {
+    curl_off_t length = 0;
+    const char* end = value.data() + value.size();
+    if (value.empty() || value.front() < '0' || value.front() > '9')
+        return std::nullopt;
+    const auto [stop, error] = std::from_chars(value.data(), end, length);
+    if (error != std::errc{} || stop != end)
+        return std::nullopt;
+    return length;
+}
+
 // The answer's body is the file byte for byte only without a content coding, which we never
-// ask for, and with one length: two different lengths leave the body's end in doubt.
+// ask for, and without a transfer coding but chunked. Its end is certain only with one length
+// that is one number, which libcurl read as we do; a folded list, even of equal values, may hide
+// another answer's length.
 bool plainAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
-    const auto identity = [](std::string_view coding) {
-        return coding.size() == 8 && ::strncasecmp(coding.data(), "identity", 8) == 0;
+    const auto named = [](const char* coding) {
+        return [coding](std::string_view value) {
+            return value.size() == std::strlen(coding) &&
+                   ::strncasecmp(value.data(), coding, value.size()) == 0;
+        };
     };
+    if (!eachHeader(libcurl, curl, "Content-Encoding", named("identity")) ||
+        !eachHeader(libcurl, curl, "Transfer-Encoding", named("chunked")))
+        return false;
+    curl_off_t curlLength = -1;
+    if (libcurl.easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &curlLength) != CURLE_OK)
+        return false;
     const curl_header* length = latestHeader(libcurl, curl, "Content-Length");
-    const std::string_view firstLength = length ? valueOf(*length) : "";
-    return eachHeader(libcurl, curl, "Content-Encoding", identity) &&
-           eachHeader(libcurl, curl, "Content-Length",
-                      [&](std::string_view value) { return value == firstLength; });
+    if (!length)
+        return curlLength < 0;
+    return length->amount == 1 && decimalLength(valueOf(*length)) == curlLength;
+}
+
+// Only these successes carry the whole of what the address names: no part of it (206), no
+// empty answer (204) and no other kind of success is a file of ours. An error is stored as its
+// page.
+bool storableStatus(const CurlLibrary& libcurl, CURL* curl) noexcept {
+    long status = 0;
+    if (libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        return false;
+    return status == 200 || status == 203 || status < 200 || status >= 300;
 }
 
 // libcurl follows an answer of the 3xx kind that names a new address; any other answer from
@@ -171,6 +206,7 @@ public:
     }
 
     std::uint64_t total() const { return m_total; }
+    const struct stat& fileStatus() const { return m_status; }
 
 private:
     // The final answer replaces the old file. It removes the name itself, never what a link there
@@ -182,13 +218,17 @@ private:
             m_error = errno;
             return false;
         }
-        if (!plainAnswer(m_libcurl, m_curl))
+        if (!plainAnswer(m_libcurl, m_curl) || !storableStatus(m_libcurl, m_curl))
             return false;
-        m_fd = sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-        if (m_fd < 0)
-            m_error = errno;
+        // For the owner alone: the feed it will replace may be readable to no one else.
+        m_fd =
+            sys_io::openAt(m_folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         m_created = m_fd >= 0;
-        return m_created;
+        if (!m_created || sys_io::fstat(m_fd, &m_status) != 0) {
+            m_error = errno;
+            return false;
+        }
+        return true;
     }
 
     const CurlLibrary& m_libcurl;
@@ -202,6 +242,7 @@ private:
     int m_fd{-1};
     bool m_created{};
     int m_error{};
+    struct stat m_status {};
     std::uint64_t m_total{};
 };
 
@@ -321,7 +362,8 @@ Download downloadFile(const std::string& url, int folder, const std::string& nam
     }
     long status = 0;
     libcurl->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return {DownloadEnd::Answered, status, transfer.total()};
+    return {DownloadEnd::Answered, status, transfer.total(), transfer.fileStatus().st_dev,
+            transfer.fileStatus().st_ino};
 }
 
 std::string feedAddress() {

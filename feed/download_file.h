@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <sys/types.h>
 
 // Nobody may be there to close the window or send a signal, so a silent server must not hold an
 // Update for ever.
@@ -34,6 +35,9 @@ struct Download {
     DownloadEnd end = DownloadEnd::NoAnswer;
     long status = 0;         // the final answer's HTTP status, from libcurl
     std::uint64_t bytes = 0; // bytes stored
+    // The file stored.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 // Fetches `url` with one HTTP GET into the file `name` within the open folder `folder` (a
@@ -41,11 +45,14 @@ struct Download {
 // given directly or reached by a redirect. An error status is no failure: its page is the body.
 //
 // The file is replaced only once the server's final answer begins, so a server that cannot be
-// reached leaves an existing file as it was. The name is removed and created afresh, never
-// written through a link or into a file that appeared meanwhile. An answer that breaks (a reset,
-// silence, a crawl), is malformed, or comes in a content coding we did not ask for leaves no file
-// at all, so a truncated or packed answer is never mistaken for the feed; so does a stop, which
-// ends the transfer within half a second. A file error creating, writing or closing the file
-// throws FileError and leaves no file either.
+// reached leaves an existing file as it was. The name is removed and created afresh, for its
+// owner alone, never written through a link or into a file that appeared meanwhile; `device` and
+// `inode` of the result tell that file from any put in its place later. An answer that breaks (a
+// reset, silence, a crawl), is malformed (a length that is not one decimal number, or that libcurl
+// read otherwise), comes in a content coding we did not ask for or a transfer coding but chunked,
+// or is a success other than 200 and 203 (a part, no content) leaves no file at all, so a truncated
+// or packed answer is never mistaken for the feed; so does a stop, which ends the transfer within
+// half a second. A file error creating, writing or closing the file throws FileError and leaves
+// no file either.
 Download downloadFile(const std::string& url, int folder, const std::string& name,
                       const DownloadTimeouts& timeouts, const std::atomic<bool>& stop);

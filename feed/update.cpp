@@ -3,11 +3,14 @@
 #include "feed/install_feed.h"
 #include "feed/locked_folder.h"
 #include "platform/errors.h"
+#include "platform/regular_file.h"
 #include "platform/sys_io.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,7 +44,6 @@ public:
         // answer when the server cannot be reached.
         if (sys_io::unlinkAt(m_folder.fd(), TempName) != 0 && errno != ENOENT)
             file_error::throwFromErrno(errno);
-        m_file.setPath(TempName, m_folder.fd());
     }
     ~TempFile() {
         if (!m_erased)
@@ -51,6 +53,22 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     TextFile& file() { return m_file; }
+
+    // Opens the file the download wrote, never one put in its place since: in a folder others
+    // may write to, the name may by now stand for a link to, or a copy of, a file they could not
+    // read otherwise. What the download wrote is then gone, as if it had never arrived.
+    void open(const Download& download) {
+        struct stat status {};
+        const int fd = openRegularFile(m_folder.fd(), TempName, O_RDONLY | O_NOFOLLOW, 0, status);
+        if (fd < 0 && errno != ELOOP)
+            file_error::throwFromErrno(errno);
+        if (fd < 0 || status.st_dev != download.device || status.st_ino != download.inode) {
+            if (fd >= 0)
+                sys_io::close(fd);
+            throw FileError(file_error::FileNotFound);
+        }
+        m_file.openForReading(fd);
+    }
 
     void erase() {
         m_file.close();
@@ -70,6 +88,7 @@ private:
 bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
     Download download;
     std::optional<LockedFolder> folder;
+    std::optional<InstallTarget> target;
     std::optional<TempFile> temp;
     {
         const ShownPanel panel{host};
@@ -77,6 +96,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         if (request.stop)
             return false;
         folder.emplace(request.feedDir);
+        target.emplace(*folder, OddsFileName);
         temp.emplace(*folder);
         host.runLongWork([&] {
             download = downloadFile(request.feedUrl, folder->fd(), TempName, request.timeouts,
@@ -86,7 +106,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
     if (download.end == DownloadEnd::Stopped)
         return false;
 
-    temp->file().openForReading();
+    temp->open(download);
     const bool feedSized = temp->file().size() / BlockSize > MinimumBlocks;
     if (!feedSized) {
         host.showWaitMessage(WaitMessage);
@@ -99,8 +119,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         // A rebuild that stopped with an error may have left it open for reading.
         request.oddsFile.close();
         bool installed = false;
-        host.runLongWork(
-            [&] { installed = installFeed(temp->file(), *folder, OddsFileName, request.stop); });
+        host.runLongWork([&] { installed = installFeed(temp->file(), *target, request.stop); });
         if (!installed)
             return false;
     }

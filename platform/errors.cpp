@@ -59,6 +59,7 @@ std::string message(int code) {
         {TooManyOpenFiles, "Too many open files"},
         {AccessDenied, "File access denied"},
         {DiskFull, "Disk full"},
+        {CannotReplace, "File cannot be replaced"},
     };
     for (const Text& text : Texts)
         if (text.code == code)

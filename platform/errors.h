@@ -42,6 +42,8 @@ inline constexpr int DiskFull = 101;         // "Disk full"
 inline constexpr int NotOpen = 103;          // "I/O error 103"
 inline constexpr int NotOpenForInput = 104;  // "I/O error 104"
 inline constexpr int NotOpenForOutput = 105; // "I/O error 105"
+// "File cannot be replaced": the system refuses to rename over it (a file mounted there).
+inline constexpr int CannotReplace = 1176;
 
 std::string message(int code);
 [[noreturn]] void throwFromErrno(int err);

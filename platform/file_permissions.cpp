@@ -82,6 +82,10 @@ void copyPermissions(int original, const struct stat& status, int copy) {
     // Only root may give a file away; anyone else keeps the file as their own.
     if (sys_io::fchown(copy, status.st_uid, status.st_gid) != 0 && errno != EPERM)
         file_error::throwFromErrno(errno);
+    // The list the folder's default gave the copy grants what the original may not; the
+    // original's own list, if it has one, takes its place below.
+    if (sys_io::removeAttribute(copy, AccessListAttribute) != 0 && !noAttributesHere(errno))
+        file_error::throwFromErrno(errno);
     if (sys_io::fchmod(copy, mode) != 0)
         file_error::throwFromErrno(errno);
     // Setting the list sets the group bits to its mask again, as on the original.

@@ -300,6 +300,11 @@ int setAttribute(int fd, const char* name, const std::string& value) {
                          [&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); });
 }
 
+int removeAttribute(int fd, const char* name) {
+    return unlessPlanned(planned(Operation::Attributes, fd),
+                         [&] { return ::fremovexattr(fd, name); });
+}
+
 ScopedFault::ScopedFault(Fault fault) {
     state() = FaultState{std::move(fault), 0, 0, {}};
 }

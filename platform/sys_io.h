@@ -43,6 +43,7 @@ bool listAttributes(int fd, std::string& names);
 // The value of one extended attribute; false with errno set.
 bool getAttribute(int fd, const char* name, std::string& value);
 int setAttribute(int fd, const char* name, const std::string& value);
+int removeAttribute(int fd, const char* name);
 
 enum class Operation {
     Any,

@@ -114,6 +114,22 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     const int fd = openRegularFile(m_folder, m_path.c_str(), flags, permissions, status);
     if (fd < 0)
         fail();
+    start(fd, mode);
+}
+
+void TextFile::openForReading(int fd) {
+    if (m_fd >= 0) {
+        try {
+            close();
+        } catch (...) {
+            sys_io::close(fd);
+            throw;
+        }
+    }
+    start(fd, Mode::Reading);
+}
+
+void TextFile::start(int fd, Mode mode) {
     m_fd = fd;
     m_mode = mode;
     m_begin = m_end = 0;
@@ -121,6 +137,7 @@ void TextFile::open(int flags, Mode mode, mode_t permissions) {
     forgetFoundBytes();
     m_restOfLineToSkip = false;
     m_lineIsLong = false;
+    m_lineGoesOn = false;
     m_writeBackEarly = false;
     m_written = m_writtenBack = 0;
     m_readTotal = 0;
@@ -255,6 +272,32 @@ std::string_view TextFile::readLongLine() {
             return withoutCr(line, lf);
         }
     }
+}
+
+// As readLine, but a line that runs past the buffer is handed out as it streams by. Every CR is
+// dropped from a line, so a CR that ends one piece and the LF that starts the next need no look
+// together.
+std::string_view TextFile::readLinePiece(bool& lineEnds) {
+    lineEnds = true;
+    m_lineIsLong = false;
+    if (!std::exchange(m_lineGoesOn, false)) {
+        if (eof())
+            return {};
+    } else if (m_begin == m_end && !fill()) {
+        return {};
+    }
+    char* begin = m_buffer.data() + m_begin;
+    const size_t ctrlZ = nextCtrlZ();
+    if (auto* lf = static_cast<char*>(std::memchr(begin, '\n', ctrlZ - m_begin))) {
+        m_begin = lf + 1 - m_buffer.data();
+        return withoutCr(begin, lf);
+    }
+    if (ctrlZ < m_end)
+        return cutAtCtrlZ(begin, m_buffer.data() + ctrlZ);
+    m_begin = m_end;
+    m_lineGoesOn = true;
+    lineEnds = false;
+    return withoutCr(begin, m_buffer.data() + m_end);
 }
 
 GrowingBuffer<char> TextFile::takeLongLine() {

@@ -27,6 +27,9 @@ public:
 
     // Opens for reading; a file that is still open is closed first.
     void openForReading();
+    // Reads from `fd`, a regular file already open for reading, which the object takes over
+    // (closing it also when a file that is still open fails to close first).
+    void openForReading(int fd);
     // Creates or truncates the file and opens it for writing; closes first as openForReading does.
     void openForWriting();
     // Creates the file, which must not exist yet, not even as a symbolic link, and opens it
@@ -45,6 +48,11 @@ public:
     // readLine gave stays valid for as long as the caller keeps them. The file reads on with a
     // buffer of its own. Empty when the line fitted the usual buffer.
     GrowingBuffer<char> takeLongLine();
+    // The next piece of a line as readLine would hand it out, held no longer than the buffer:
+    // a line that runs past the buffer comes in several. `lineEnds` tells whether the line ends
+    // with this piece; until it does, only readLinePiece may read on. At the end of the file,
+    // an empty piece that ends the line. The view stays valid until the next read or close.
+    std::string_view readLinePiece(bool& lineEnds);
     // Passes over the next line as readLine would, without holding it however long it is.
     void skipLine();
     // Passes over whole lines that cannot hold `text` as readLine would hand them out, without
@@ -63,6 +71,8 @@ public:
     void writeLine(std::string_view line);
     // Writes bytes that already are whole lines ending in CR LF, as writeLine would have.
     void writeVerbatimLines(std::string_view lines);
+    // Writes a piece of a line as it is; writeLine of the last piece ends the line.
+    void writeLinePart(std::string_view part);
     // Makes the written lines durable on disk before the caller relies on them.
     void sync();
     // For a file that will be synced: its disk writes start as the lines go out, so that the
@@ -75,6 +85,7 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     void open(int flags, Mode mode, mode_t permissions);
+    void start(int fd, Mode mode);
     bool fill();
     void flush();
     std::string_view cutAtCtrlZ(char* begin, char* ctrlZ);
@@ -104,6 +115,7 @@ private:
     bool m_irregularKnown = false;
     bool m_restOfLineToSkip = false; // after a line cut at a Ctrl-Z
     bool m_lineIsLong = false;       // the line last read lies at the front of a grown buffer
+    bool m_lineGoesOn = false;       // readLinePiece handed out a piece that did not end its line
     bool m_writeBackEarly = false;
     std::uint64_t m_readTotal = 0;   // bytes read since the file was opened
     std::uint64_t m_written = 0;     // bytes written since the file was opened

@@ -62,16 +62,20 @@ void TextFile::writeLine(std::string_view line) {
 }
 
 void TextFile::writeVerbatimLines(std::string_view lines) {
+    writeLinePart(lines);
+}
+
+void TextFile::writeLinePart(std::string_view part) {
     if (m_mode != Mode::Writing)
         throw FileError(file_error::NotOpenForOutput);
-    if (lines.size() < m_buffer.size() - m_end) {
-        std::memcpy(m_buffer.data() + m_end, lines.data(), lines.size());
-        m_end += lines.size();
+    if (part.size() < m_buffer.size() - m_end) {
+        std::memcpy(m_buffer.data() + m_end, part.data(), part.size());
+        m_end += part.size();
         return;
     }
     // A long run goes out in place rather than through the buffer.
     flush();
-    writeOut(lines);
+    writeOut(part);
 }
 
 void TextFile::sync() {

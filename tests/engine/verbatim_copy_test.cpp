@@ -83,14 +83,19 @@ TEST(VerbatimCopy, IrregularByteAtEachPlace) {
     std::string longLines;
     while (longLines.size() < 256 * 1024 + 64)
         longLines += std::string(61, 'x') + "\r\n";
+    // One line that runs past the buffer, which the copy passes on in pieces.
+    const std::string longLine = std::string(300 * 1024, 'x') + "\r\n";
     const std::string inserts[] = {"\r", "\n", "\x1a", "\r\r", "\n\r", "\n\n"};
     for (const std::string& insert : inserts) {
         for (size_t at = 0; at <= lines.size(); ++at)
             expectSameCopy(lines.substr(0, at) + insert + lines.substr(at),
                            "short lines, " + std::to_string(at));
-        for (size_t at = 256 * 1024 - 3; at <= 256 * 1024 + 2; ++at)
+        for (size_t at = 256 * 1024 - 3; at <= 256 * 1024 + 2; ++at) {
             expectSameCopy(longLines.substr(0, at) + insert + longLines.substr(at),
                            "buffer's end, " + std::to_string(at));
+            expectSameCopy(longLine.substr(0, at) + insert + longLine.substr(at),
+                           "buffer's end in a long line, " + std::to_string(at));
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 // What the Update makes of an answer that is not a plain 200 with a plain body, and how a stop
 // request ends it.
@@ -41,6 +44,94 @@ TEST_P(OddAnswerTest, IsAFailedDownloadThatChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OddAnswerTest, testing::ValuesIn(oddAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A feed of 1,000 lines, and the first 100,000 bytes of it: more than enough to pass for a feed.
+const std::string WholeFeed = lines(1000, 126);
+const std::string CutFeed = WholeFeed.substr(0, 100'000);
+
+std::string chunked(std::string_view body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+    return size + std::string(body) + "\r\n0\r\n\r\n";
+}
+
+// The start of a gzip stream of `body` in stored deflate blocks, cut before its last block and
+// its trailer: a reader that unpacks it gets `body` and no sign that more was due.
+std::string cutGzipStream(std::string_view body) {
+    std::string stream{"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10};
+    for (std::size_t at = 0; at < body.size(); at += 0xffff) {
+        const std::string_view block = body.substr(at, 0xffff);
+        const auto size = static_cast<std::uint16_t>(block.size());
+        const auto complement = static_cast<std::uint16_t>(~size);
+        stream += '\0';
+        for (const std::uint16_t value : {size, complement}) {
+            stream += static_cast<char>(value & 0xff);
+            stream += static_cast<char>(value >> 8);
+        }
+        stream += block;
+    }
+    return stream;
+}
+
+const std::string Ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+
+// Whole answers, framing and all, that are either the feed whole or no answer to install.
+struct FramedAnswer {
+    const char* name;
+    std::string bytes;
+    bool installs;
+};
+
+const FramedAnswer framedAnswers[] = {
+    {"length_list", Ok + "Content-Length: 100000, 128000\r\n\r\n" + WholeFeed, false},
+    {"length_list_of_equal_values", Ok + "Content-Length: 128000, 128000\r\n\r\n" + WholeFeed,
+     false},
+    {"two_lengths_of_equal_value",
+     Ok + "Content-Length: 128000\r\nContent-Length: 128000\r\n\r\n" + WholeFeed, false},
+    {"lengths_parted_by_a_space", Ok + "Content-Length: 100000 128000\r\n\r\n" + WholeFeed, false},
+    {"junk_after_the_length", Ok + "Content-Length: 100000abc\r\n\r\n" + WholeFeed, false},
+    {"length_with_a_sign", Ok + "Content-Length: +128000\r\n\r\n" + WholeFeed, false},
+    {"cut_gzip_transfer_coding_in_whole_chunks",
+     Ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(cutGzipStream(CutFeed)), false},
+    {"cut_gzip_transfer_coding_with_its_length",
+     Ok + "Transfer-Encoding: gzip\r\nContent-Length: " +
+         std::to_string(cutGzipStream(CutFeed).size()) + "\r\n\r\n" + cutGzipStream(CutFeed),
+     false},
+    {"partial_content",
+     "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nContent-Range: bytes 0-99999/128000"
+     "\r\nContent-Length: 100000\r\n\r\n" +
+         CutFeed,
+     false},
+    {"no_content", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", false},
+    {"ok", Ok + "Content-Length: 128000\r\n\r\n" + WholeFeed, true},
+    {"ok_in_chunks", Ok + "Transfer-Encoding: chunked\r\n\r\n" + chunked(WholeFeed), true},
+    {"ok_with_leading_zeros", Ok + "Content-Length: 000128000\r\n\r\n" + WholeFeed, true},
+    {"non_authoritative_information",
+     "HTTP/1.1 203 Non-Authoritative Information\r\nConnection: close\r\nContent-Length: 128000"
+     "\r\n\r\n" +
+         WholeFeed,
+     true},
+};
+
+class FramedAnswerTest : public UpdateTest, public testing::WithParamInterface<FramedAnswer> {};
+
+TEST_P(FramedAnswerTest, InstallsTheWholeFeedOrIsAFailedDownload) {
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send(GetParam().bytes);
+    });
+
+    if (GetParam().installs) {
+        update();
+        EXPECT_EQ(m_window.m_calls, Installed);
+        EXPECT_EQ(readFile(m_oddsPath), WholeFeed);
+    } else {
+        EXPECT_EQ(fileErrorOf([&] { update(); }), "File not found");
+        expectUntouchedAfterError();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FramedAnswerTest, testing::ValuesIn(framedAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // However odd its status, a page too small for a feed is what the operator sends between

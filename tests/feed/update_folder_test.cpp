@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -166,6 +167,38 @@ TEST_F(KeptAttributesTest, WithoutItsListTheGroupGetsNoMoreThanTheListGaveIt) {
     EXPECT_EQ(accessList().find("user:nobody"), std::string::npos);
 }
 
+// A folder whose default list lets nobody read and write what is created in it: the new odds.xml
+// has the old one's list, not the folder's.
+class DefaultListFolderTest : public KeptAttributesTest,
+                              public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0640), 0);
+        if (run("setfacl -d -m u:nobody:rw " + m_dir.path()) != 0 ||
+            (*GetParam() && run("setfacl -m " + std::string(GetParam()) + " " + m_oddsPath) != 0))
+            GTEST_SKIP() << "no access control lists here";
+        serve(SmallestFeed);
+    }
+};
+
+TEST_P(DefaultListFolderTest, OddsXmlKeepsExactlyItsOwnList) {
+    const std::string before = accessList();
+    const mode_t modeBefore = mode();
+
+    update();
+
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(accessList(), before);
+    EXPECT_EQ(mode(), modeBefore);
+}
+
+// The old file's own entry, if any.
+INSTANTIATE_TEST_SUITE_P(OldLists, DefaultListFolderTest, testing::Values("", "u:nobody:r"),
+                         [](const auto& info) {
+                             const std::string entry = info.param;
+                             return entry.empty() ? std::string("none") : entry.substr(2, 6);
+                         });
+
 // A file system that keeps no attributes refuses to list them; the feed goes in all the same,
 // with the old file's permission bits.
 TEST_F(UpdateTest, FileSystemWithoutAttributesStillTakesTheFeed) {
@@ -207,6 +240,23 @@ TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
     EXPECT_EQ(readFile(folder + "/odds.xml"), OldOdds);
     EXPECT_EQ(feed_test::filesIn(folder), std::vector<std::string>{"odds.xml"});
     ::umount(folder.c_str());
+}
+
+// A file mounted over odds.xml, as a container may have it, cannot be renamed over: the Update
+// says so, rather than that another one is running.
+TEST_F(UpdateTest, OddsXmlMountedOverIsRefusedWithAMessageOfItsOwn) {
+    const std::string mounted = m_elsewhere.file("mounted.xml");
+    writeFile(mounted, OldOdds);
+    if (::mount(mounted.c_str(), m_oddsPath.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a file here";
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unmount{
+        &m_oddsPath, [](const std::string* path) { ::umount(path->c_str()); }};
+    serve(SmallestFeed);
+
+    EXPECT_EQ(fileErrorOf([&] { update(); }), "File cannot be replaced");
+
+    expectUntouchedAfterError();
+    EXPECT_EQ(readFile(mounted), OldOdds);
 }
 
 // A tmpfs on `folder` for as long as this lives.

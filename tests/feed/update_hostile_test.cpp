@@ -68,6 +68,64 @@ TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
     EXPECT_FALSE(fileExists(m_tempPath));
 }
 
+// Someone who may write to the folder puts another file in the place of the download the moment
+// it is written, which inotify would tell them: the panel hides between the two.
+class SwappingWindow : public FakeWindow {
+public:
+    explicit SwappingWindow(std::function<void()> swap) : m_swap{std::move(swap)} {}
+    void hidePanel() override {
+        FakeWindow::hidePanel();
+        m_swap();
+    }
+
+private:
+    std::function<void()> m_swap;
+};
+
+struct SwappedDownload {
+    const char* name;
+    // Makes the file that takes the download's name, given the secret file's path.
+    std::function<void(const std::string& secret, const std::string& planted)> plant;
+};
+
+const SwappedDownload swappedDownloads[] = {
+    {"link_to_a_file_only_the_update_may_read",
+     [](const std::string& secret, const std::string& planted) {
+         std::filesystem::create_symlink(secret, planted);
+     }},
+    {"file_of_their_own",
+     [](const std::string&, const std::string& planted) { writeFile(planted, lines(700, 126)); }},
+};
+
+class SwappedDownloadTest : public UpdateTest,
+                            public testing::WithParamInterface<SwappedDownload> {};
+
+TEST_P(SwappedDownloadTest, IsAFailedDownloadThatPublishesNothing) {
+    const std::string secret = m_elsewhere.file("secret");
+    writeFile(secret, lines(600, 126));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string planted = m_dir.file("planted");
+    serve(SmallestFeed);
+    SwappingWindow window{[&] {
+        GetParam().plant(secret, planted);
+        std::filesystem::rename(planted, m_tempPath);
+    }};
+
+    EXPECT_EQ(fileErrorOf([&] {
+                  runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window);
+              }),
+              "File not found");
+
+    EXPECT_EQ(window.m_calls, Failed);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+    EXPECT_EQ(readFile(secret), lines(600, 126));
+    EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedDownloadTest, testing::ValuesIn(swappedDownloads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PlantedLink {
     const char* name;
     bool whileDownloading; // planted once the request is on its way, else left over before
@@ -107,6 +165,50 @@ TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct StagingLikeFile {
+    const char* name;
+    bool linked;       // odds.xml links to "notes" in another folder
+    bool besideTarget; // the file lies beside "notes" rather than beside odds.xml
+    const char* file;
+    bool leftover; // of the very form of a staging file's name: a killed Update's, removed
+};
+
+const StagingLikeFile stagingLikeFiles[] = {
+    {"backup_beside_odds_xml", false, false, "odds.xml.new-my-backup.xml", false},
+    {"thirteen_digits", false, false, "odds.xml.new-0123456789abc", false},
+    {"draft_beside_a_linked_target", true, true, "notes.new-draft", false},
+    {"leftover_beside_odds_xml", false, false, "odds.xml.new-0123456789ab", true},
+    {"leftover_beside_a_linked_target", true, true, "notes.new-0123456789ab", true},
+    {"leftover_beside_a_link", true, false, "odds.xml.new-abcdef012345", true},
+};
+
+class StagingLikeFileTest : public UpdateTest,
+                            public testing::WithParamInterface<StagingLikeFile> {};
+
+// An Update that fails, then one that installs the feed: the first already removes a leftover,
+// neither touches a file of the user's.
+TEST_P(StagingLikeFileTest, OnlyLeftoversGoAtTheStartOfEveryUpdate) {
+    const StagingLikeFile& planted = GetParam();
+    if (planted.linked) {
+        writeFile(m_elsewhere.file("notes"), OldOdds);
+        std::filesystem::remove(m_oddsPath);
+        std::filesystem::create_symlink(m_elsewhere.file("notes"), m_oddsPath);
+    }
+    const std::string file = (planted.besideTarget ? m_elsewhere : m_dir).file(planted.file);
+    writeFile(file, "the user's");
+
+    EXPECT_EQ(fileErrorOf([&] { update(test_support::refusedUrl(FeedPath)); }), "File not found");
+    EXPECT_EQ(fileExists(file), !planted.leftover);
+
+    serve(SmallestFeed);
+    update();
+    EXPECT_EQ(readFile(m_oddsPath), SmallestFeed);
+    EXPECT_EQ(fileExists(file), !planted.leftover);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StagingLikeFileTest, testing::ValuesIn(stagingLikeFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A group other than the owner's own, so that a group taken from the wrong field shows.
 constexpr gid_t OtherGroup = 100;
 
@@ -144,6 +246,27 @@ TEST_P(KeptModeTest, OddsXmlKeepsItsModeAndOwner) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, KeptModeTest, testing::ValuesIn(keptModes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While the download is written, anyone may look at temp: it must grant no one more than
+// odds.xml does.
+TEST_F(UpdateTest, DownloadIsNoMoreOpenThanOddsXmlWhileItIsWritten) {
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0600), 0);
+    const std::string answer = test_support::httpResponse(200, SmallestFeed);
+    mode_t modeWhileWritten = 07777;
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send(answer.substr(0, answer.size() / 2));
+        struct stat status {};
+        for (int wait = 0; wait < 200 && ::stat(m_tempPath.c_str(), &status) != 0; ++wait)
+            connection.pause(10ms);
+        modeWhileWritten = status.st_mode & 07777;
+        connection.send(answer.substr(answer.size() / 2));
+    });
+
+    update();
+
+    EXPECT_EQ(m_window.m_calls, Installed);
+    EXPECT_EQ(modeWhileWritten & ~mode_t{0600}, 0u) << std::oct << modeWhileWritten;
+}
 
 TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     const std::string target = m_elsewhere.file("odds-target.xml");

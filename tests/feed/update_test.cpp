@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +169,50 @@ TEST_F(UpdateTest, WriteProtectedOddsRefusesTheFeed) {
 
     EXPECT_EQ(fileErrorOf([&] { update(); }), "File access denied");
     expectUntouchedAfterError();
+}
+
+// The kernel's high-water mark of this process's resident memory, in bytes.
+long residentHighWater() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    long kilobytes = 0;
+    while (status >> field)
+        if (field == "VmHWM:" && status >> kilobytes)
+            break;
+    return kilobytes * 1024;
+}
+
+// A feed of one line and no line break, far longer than any buffer: the Update, in a child of
+// its own so that no earlier test's memory counts, holds none of it whole.
+TEST_F(UpdateTest, CopiesA256MebibyteLineInBoundedMemory) {
+    constexpr std::size_t LineSize = std::size_t{256} << 20;
+    constexpr long Bound = 64L << 20;
+    const std::string block(64 * 1024, 'x');
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(LineSize) + "\r\n\r\n");
+        for (std::size_t sent = 0; sent < LineSize; sent += block.size())
+            connection.send(block);
+    });
+
+    const std::string growth = inChild([&] {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long start = residentHighWater();
+        const std::string error = fileErrorOf([&] {
+            runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, m_window.m_stop}, m_window);
+        });
+        return error + ", memory rose by " + std::to_string(residentHighWater() - start);
+    });
+
+    const std::string prefix = "(no file error), memory rose by ";
+    ASSERT_TRUE(growth.starts_with(prefix)) << growth;
+    EXPECT_LT(std::stol(growth.substr(prefix.size())), Bound) << growth;
+    EXPECT_EQ(std::filesystem::file_size(m_oddsPath), LineSize + 2);
+    std::ifstream odds(m_oddsPath, std::ios::binary);
+    odds.seekg(-3, std::ios::end);
+    std::string end(3, '\0');
+    odds.read(end.data(), 3);
+    EXPECT_EQ(end, "x\r\n");
 }
 
 // Permission bits stop no write for root, so the Update runs in a child that is nobody.
