@@ -7,7 +7,9 @@ namespace {
 constexpr int BusyTimeoutMs = 2000;
 constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
 
-// A change whose odds are all null marks the match leaving the feed.
+// A change whose odds are all null marks the match leaving the feed. Each match also keeps its
+// odds now (present = 1) and, per column, the value before its latest change and when that
+// change was recorded, so that a table's previous odds are one read of its matches.
 constexpr const char* Schema = R"(
 CREATE TABLE updates (
     id INTEGER PRIMARY KEY,
@@ -20,6 +22,10 @@ CREATE TABLE matches (
     date TEXT NOT NULL,
     team1 TEXT NOT NULL,
     team2 TEXT NOT NULL,
+    present INTEGER NOT NULL,
+    odds1 TEXT, draw TEXT, odds2 TEXT,
+    was1 TEXT, was_draw TEXT, was2 TEXT,
+    changed1 INTEGER, changed_draw INTEGER, changed2 INTEGER,
     UNIQUE (sport, date, team1, team2)
 );
 CREATE TABLE changes (
@@ -31,13 +37,6 @@ CREATE TABLE changes (
     PRIMARY KEY (match_id, update_id)
 ) WITHOUT ROWID;
 PRAGMA user_version = 1;
-)";
-
-// Each match with its latest change.
-constexpr const char* LatestChanges = R"(
-SELECT m.id, m.sport, m.date, m.team1, m.team2, c.odds1, c.draw, c.odds2
-FROM matches m JOIN changes c ON c.match_id = m.id
-WHERE c.update_id = (SELECT max(update_id) FROM changes WHERE match_id = m.id)
 )";
 
 MatchOdds oddsAt(const Statement& row, int first) {
@@ -99,19 +98,26 @@ bool OddsHistory::isEmpty() {
 
 void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     Transaction transaction{*m_database};
-    struct Latest {
+    struct Known {
         std::int64_t id;
-        std::optional<MatchOdds> odds;
+        bool present;
+        MatchOdds odds;
+        PreviousOdds previous;
     };
-    std::map<MatchKey, Latest> latest;
+    std::map<MatchKey, Known> known;
     {
-        Statement rows = m_database->prepare(LatestChanges);
+        Statement rows = m_database->prepare(
+            "SELECT id, sport, date, team1, team2, present, odds1, draw, odds2, was1, was_draw, "
+            "was2, changed1, changed_draw, changed2 FROM matches");
         while (rows.step()) {
-            MatchKey key{std::string{rows.text(1)}, std::string{rows.text(2)},
-                         std::string{rows.text(3)}, std::string{rows.text(4)}};
-            latest.emplace(std::move(key),
-                           Latest{rows.integer(0),
-                                  rows.isNull(5) ? std::nullopt : std::optional{oddsAt(rows, 5)}});
+            Known match{rows.integer(0), rows.integer(5) != 0, oddsAt(rows, 6), {}};
+            for (int col = 0; col < 3; ++col)
+                if (!rows.isNull(9 + col))
+                    match.previous[col] =
+                        PreviousPrice{std::string{rows.text(9 + col)}, rows.integer(12 + col)};
+            known.emplace(MatchKey{std::string{rows.text(1)}, std::string{rows.text(2)},
+                                   std::string{rows.text(3)}, std::string{rows.text(4)}},
+                          std::move(match));
         }
     }
 
@@ -121,40 +127,68 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
         .run();
     const std::int64_t updateId = m_database->lastInsertId();
 
-    Statement addMatch =
-        m_database->prepare("INSERT INTO matches (sport, date, team1, team2) VALUES (?, ?, ?, ?)");
+    Statement addMatch = m_database->prepare(
+        "INSERT INTO matches (sport, date, team1, team2, present) VALUES (?, ?, ?, ?, 1)");
+    Statement setMatch = m_database->prepare(
+        "UPDATE matches SET present = ?, odds1 = ?, draw = ?, odds2 = ?, was1 = ?, was_draw = ?, "
+        "was2 = ?, changed1 = ?, changed_draw = ?, changed2 = ? WHERE id = ?");
     Statement addChange = m_database->prepare(
-        "INSERT OR REPLACE INTO changes (match_id, update_id, odds1, draw, odds2) "
-        "VALUES (?, ?, ?, ?, ?)");
+        "INSERT INTO changes (match_id, update_id, odds1, draw, odds2) VALUES (?, ?, ?, ?, ?)");
+    const auto store = [&](std::int64_t id, const Known& match) {
+        setMatch.bind(1, std::int64_t{match.present});
+        for (int col = 0; col < 3; ++col) {
+            if (match.present)
+                setMatch.bind(2 + col, match.odds[col]);
+            else
+                setMatch.bindNull(2 + col);
+            if (match.previous[col])
+                setMatch.bind(5 + col, match.previous[col]->value)
+                    .bind(8 + col, match.previous[col]->changedAt);
+            else
+                setMatch.bindNull(5 + col).bindNull(8 + col);
+        }
+        setMatch.bind(11, id).run();
+    };
+
     std::map<MatchKey, bool> seen;
     for (const FeedMatch& match : feed.matches) {
         // A match listed twice in one feed counts once, with its first odds.
         if (!seen.emplace(match.key, true).second)
             continue;
-        const auto found = latest.find(match.key);
-        std::int64_t matchId = 0;
-        if (found == latest.end()) {
+        auto found = known.find(match.key);
+        Known next{0, true, match.odds, {}};
+        if (found == known.end()) {
             addMatch.bind(1, match.key.sport)
                 .bind(2, match.key.date)
                 .bind(3, match.key.team1)
                 .bind(4, match.key.team2)
                 .run();
-            matchId = m_database->lastInsertId();
-        } else if (found->second.odds == match.odds) {
+            next.id = m_database->lastInsertId();
+        } else if (found->second.present && found->second.odds == match.odds) {
             continue;
         } else {
-            matchId = found->second.id;
+            next.id = found->second.id;
+            // Back after leaving, what it had before is no previous price.
+            if (found->second.present)
+                for (int col = 0; col < 3; ++col)
+                    next.previous[col] =
+                        found->second.odds[col] == match.odds[col]
+                            ? found->second.previous[col]
+                            : PreviousPrice{found->second.odds[col], feed.recordedAt};
         }
-        addChange.bind(1, matchId)
+        store(next.id, next);
+        addChange.bind(1, next.id)
             .bind(2, updateId)
             .bind(3, match.odds[0])
             .bind(4, match.odds[1])
             .bind(5, match.odds[2])
             .run();
     }
-    for (const auto& [key, last] : latest)
-        if (last.odds && !seen.contains(key))
-            addChange.bind(1, last.id).bind(2, updateId).bindNull(3).bindNull(4).bindNull(5).run();
+    for (const auto& [key, match] : known)
+        if (match.present && !seen.contains(key)) {
+            store(match.id, Known{match.id, false, {}, {}});
+            addChange.bind(1, match.id).bind(2, updateId).bindNull(3).bindNull(4).bindNull(5).run();
+        }
 
     // The state at the cut-off stays: a change goes only when a later one is also older.
     const std::int64_t cutOff = feed.recordedAt - std::int64_t{keepDays} * SecondsPerDay;
@@ -196,66 +230,19 @@ ORDER BY c.update_id)");
 }
 
 std::map<MatchKey, PreviousOdds> OddsHistory::previousOdds(std::string_view sport) {
-    // Newest first per match: each column's current value, then the first older one that
-    // differs is its previous value, changed at the time of the row just newer than it.
-    Statement rows = m_database->prepare(R"(
-SELECT m.date, m.team1, m.team2, u.recorded_at, c.odds1, c.draw, c.odds2
-FROM matches m JOIN changes c ON c.match_id = m.id JOIN updates u ON u.id = c.update_id
-WHERE m.sport = ?
-ORDER BY m.id, c.update_id DESC)");
+    Statement rows = m_database->prepare(
+        "SELECT date, team1, team2, was1, was_draw, was2, changed1, changed_draw, changed2 "
+        "FROM matches WHERE sport = ? AND present = 1");
     rows.bind(1, sport);
     std::map<MatchKey, PreviousOdds> previous;
-    struct Walk {
-        MatchKey key;
-        bool current{};                      // the match is in the feed now
-        MatchOdds values;                    // each column's current value
-        std::array<std::int64_t, 3> since{}; // when each column's current value was recorded
-        std::array<bool, 3> done{};
-        PreviousOdds found;
-    } walk;
-    const auto finish = [&] {
-        if (walk.current)
-            previous.emplace(std::move(walk.key), walk.found);
-    };
-    bool started = false;
     while (rows.step()) {
-        MatchKey key{std::string{sport}, std::string{rows.text(0)}, std::string{rows.text(1)},
-                     std::string{rows.text(2)}};
-        const std::int64_t time = rows.integer(3);
-        const bool present = !rows.isNull(4);
-        if (!started || key != walk.key) {
-            if (started)
-                finish();
-            started = true;
-            walk = Walk{};
-            walk.key = std::move(key);
-            walk.current = present;
-            if (present) {
-                walk.values = oddsAt(rows, 4);
-                walk.since.fill(time);
-            }
-            continue;
-        }
-        if (!walk.current)
-            continue;
-        if (!present) {
-            // Before it left and came back: nothing older is its previous value.
-            walk.done.fill(true);
-            continue;
-        }
-        for (int col = 0; col < 3; ++col) {
-            if (walk.done[col])
-                continue;
-            const std::string_view value = rows.text(4 + col);
-            if (value == walk.values[col]) {
-                walk.since[col] = time;
-            } else {
-                walk.found[col] = PreviousPrice{std::string{value}, walk.since[col]};
-                walk.done[col] = true;
-            }
-        }
+        PreviousOdds odds;
+        for (int col = 0; col < 3; ++col)
+            if (!rows.isNull(3 + col))
+                odds[col] = PreviousPrice{std::string{rows.text(3 + col)}, rows.integer(6 + col)};
+        previous.emplace(MatchKey{std::string{sport}, std::string{rows.text(0)},
+                                  std::string{rows.text(1)}, std::string{rows.text(2)}},
+                         std::move(odds));
     }
-    if (started)
-        finish();
     return previous;
 }

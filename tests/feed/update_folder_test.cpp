@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -340,5 +342,75 @@ TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {
     EXPECT_TRUE(fs::is_symlink(root + "feed/odds.xml"));
     EXPECT_EQ(feed_test::filesIn(root + "feed"), std::vector<std::string>{"odds.xml"});
 }
+
+// odds.xml as a chain of links: up to the limit the file at its end takes the feed; a loop, or
+// one link more, ends in the system's "too many links" error at once, with the folder as it was.
+struct LinkChain {
+    const char* name;
+    int links;
+    bool loop;
+    const char* outcome;
+};
+
+class LinkChainTest : public UpdateTest, public testing::WithParamInterface<LinkChain> {};
+
+TEST_P(LinkChainTest, EndsInTheFileOrInItsErrorWithinTheTimeOut) {
+    const LinkChain& chain = GetParam();
+    fs::remove(m_oddsPath);
+    if (chain.loop) {
+        fs::create_symlink("odds.xml", m_oddsPath);
+    } else {
+        // odds.xml -> link-1 -> ... -> target.xml, `links` links in all.
+        for (int i = 0; i < chain.links; ++i)
+            fs::create_symlink(i + 1 == chain.links
+                                   ? m_elsewhere.file("target.xml")
+                                   : m_elsewhere.file("link-" + std::to_string(i + 1)),
+                               i == 0 ? m_oddsPath : m_elsewhere.file("link-" + std::to_string(i)));
+        writeFile(m_elsewhere.file("target.xml"), OldOdds);
+    }
+    serve(SmallestFeed);
+
+    // In a child, so that an Update that never ends fails the test instead of hanging it.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string outcome = "(installed)";
+        try {
+            update();
+        } catch (const FileError& error) {
+            outcome = error.what();
+        }
+        (void)!::write(pipe[1], outcome.data(), outcome.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    int status = 0;
+    for (int waited = 0; waited < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+        ::usleep(100'000);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ::close(pipe[0]);
+        FAIL() << "the Update did not end within ten seconds";
+    }
+    char text[64] = {};
+    const ssize_t length = ::read(pipe[0], text, sizeof text - 1);
+    ::close(pipe[0]);
+    EXPECT_EQ(std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0), chain.outcome);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+    if (!chain.loop) {
+        EXPECT_EQ(readFile(m_elsewhere.file("target.xml")),
+                  std::string{chain.outcome} == "(installed)" ? SmallestFeed : OldOdds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, LinkChainTest,
+                         testing::Values(LinkChain{"link_to_itself", 1, true, "I/O error 40"},
+                                         LinkChain{"at_the_limit", 40, false, "(installed)"},
+                                         LinkChain{"one_past_the_limit", 41, false,
+                                                   "I/O error 40"}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 } // namespace
