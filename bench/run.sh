@@ -11,7 +11,7 @@ build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
     -DBRENLOW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
-    bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table \
+    bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table brenlow-bench-history \
     brenlow-bench-empty-window brenlow >/dev/null
 # Built only where xcb's development files are.
 cmake --build "$build" --target brenlow-bench-first-paint >/dev/null 2>&1 || true
@@ -332,6 +332,12 @@ if [ ${#map_ratio[@]} -gt 0 ]; then
         "$(printf '%s\n' "${map_ratio[@]}" | median)" 1.3
 fi
 
+# --- odds history: recording, the store's size, previous odds, one match's changes ---------------
+echo "== odds history (its own medians over $rounds rounds)"
+mkdir -p "$work/history"
+"$build/bench/brenlow-bench-history" "$work/history" "$rounds" | tee "$work/history.txt"
+
 echo
 echo "== summary ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs)"
 printf '%s\n' "${results[@]}"
+sed 's/^/8 history: /' "$work/history.txt"

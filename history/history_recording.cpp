@@ -39,6 +39,11 @@ template <typename Work> void HistoryRecording::attempt(std::int64_t now, Work&&
             // Never deleted: the user may want what it still holds.
             const std::filesystem::path aside = damagedName(file, now);
             std::filesystem::rename(file, aside);
+            // Its log goes with it, or the new store would take the old one's pages; the
+            // shared-memory index is rebuilt from the log.
+            std::error_code noLog;
+            std::filesystem::rename(file.string() + "-wal", aside.string() + "-wal", noLog);
+            std::filesystem::remove(file.string() + "-shm", noLog);
             m_warning = "The odds history was damaged; it was moved to " + aside.string() +
                         " and a new one was started";
             OddsHistory history{file};

@@ -75,8 +75,14 @@ private:
 
 } // namespace
 
-OddsHistory::OddsHistory(const std::filesystem::path& file)
+OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durability)
     : m_database{std::make_unique<Database>(file, BusyTimeoutMs)} {
+    // A commit is one append to the write-ahead log and, synced, one flush of it, and is as
+    // whole after a kill as with a rollback journal's creation, flushes and removal.
+    m_database->execute("PRAGMA journal_mode = WAL");
+    m_database->keepLogOnClose();
+    m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
+                                                         : "PRAGMA synchronous = OFF");
     Statement version = m_database->prepare("PRAGMA user_version");
     version.step();
     const std::int64_t found = version.integer(0);
@@ -190,8 +196,15 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
             addChange.bind(1, match.id).bind(2, updateId).bindNull(3).bindNull(4).bindNull(5).run();
         }
 
-    // The state at the cut-off stays: a change goes only when a later one is also older.
     const std::int64_t cutOff = feed.recordedAt - std::int64_t{keepDays} * SecondsPerDay;
+    Statement oldest = m_database->prepare("SELECT min(recorded_at) FROM updates");
+    if (oldest.step() && oldest.integer(0) < cutOff)
+        prune(cutOff);
+    transaction.commit();
+}
+
+// The state at the cut-off stays: a change goes only when a later one is also older.
+void OddsHistory::prune(std::int64_t cutOff) {
     m_database
         ->prepare(R"(
 DELETE FROM changes AS c
@@ -212,7 +225,6 @@ WHERE c.odds1 IS NULL AND (SELECT recorded_at FROM updates WHERE id = c.update_i
         "DELETE FROM matches WHERE NOT EXISTS (SELECT 1 FROM changes WHERE match_id = matches.id);"
         "DELETE FROM updates WHERE id <> (SELECT max(id) FROM updates) AND NOT EXISTS "
         "(SELECT 1 FROM changes WHERE update_id = updates.id)");
-    transaction.commit();
 }
 
 std::vector<OddsChange> OddsHistory::changesOf(const MatchKey& match) {
@@ -230,9 +242,11 @@ ORDER BY c.update_id)");
 }
 
 std::map<MatchKey, PreviousOdds> OddsHistory::previousOdds(std::string_view sport) {
+    // "+sport" reads the table in order; through the index on the names SQLite would look each
+    // row up on its own, several times slower for a whole sport.
     Statement rows = m_database->prepare(
         "SELECT date, team1, team2, was1, was_draw, was2, changed1, changed_draw, changed2 "
-        "FROM matches WHERE sport = ? AND present = 1");
+        "FROM matches WHERE +sport = ? AND present = 1");
     rows.bind(1, sport);
     std::map<MatchKey, PreviousOdds> previous;
     while (rows.step()) {

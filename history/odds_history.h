@@ -61,8 +61,13 @@ public:
     static constexpr int DefaultKeepDays = 90;
     static constexpr const char* FileName = "history.sqlite";
 
+    // Whether a recording waits for the disk to hold it. Unsynced is for measuring the
+    // recording's own cost; the program always syncs.
+    enum class Durability { Synced, Unsynced };
+
     // Opens or creates the store; throws HistoryError, for one when its schema is newer.
-    explicit OddsHistory(const std::filesystem::path& file);
+    explicit OddsHistory(const std::filesystem::path& file,
+                         Durability durability = Durability::Synced);
     ~OddsHistory();
     OddsHistory(const OddsHistory&) = delete;
     OddsHistory& operator=(const OddsHistory&) = delete;
@@ -79,5 +84,8 @@ public:
     std::map<MatchKey, PreviousOdds> previousOdds(std::string_view sport);
 
 private:
+    // Removes what is older than `cutOff` and no longer needed to know the odds at that time.
+    void prune(std::int64_t cutOff);
+
     std::unique_ptr<Database> m_database;
 };
