@@ -27,16 +27,20 @@ struct WindowOptions {
 
 } // namespace
 
-WindowArguments parseWindowArguments(const std::vector<std::string>& args) {
-    QCommandLineParser parser;
-    const WindowOptions options;
-    options.addTo(parser);
-    // Latin-1 both ways keeps every byte of an address, whatever the locale.
-    QStringList qtArgs{QStringLiteral("brenlow")};
+void parseArguments(QCommandLineParser& parser, const std::vector<std::string>& args) {
+    // Latin-1 both ways keeps every byte of a folder or address; the first word is no argument.
+    QStringList qtArgs{QString{}};
     for (const std::string& arg : args)
         qtArgs += QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size()));
     if (!parser.parse(qtArgs))
         throw UsageError(parser.errorText().toLatin1().toStdString());
+}
+
+WindowArguments parseWindowArguments(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    const WindowOptions options;
+    options.addTo(parser);
+    parseArguments(parser, args);
     if (!parser.positionalArguments().isEmpty())
         throw UsageError("unexpected argument " +
                          parser.positionalArguments().first().toLatin1().toStdString());

@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+class QCommandLineParser;
+
 // An argument a program does not know, an option without its value, or a value it refuses.
 // Both programs report it with their usage on standard error and exit with status 2.
 class UsageError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
+
+// Parses `args`, the arguments after the program's name, with `parser`, which holds the
+// program's options; every byte of an argument is kept, whatever the locale. Throws UsageError.
+void parseArguments(QCommandLineParser& parser, const std::vector<std::string>& args);
 
 // brenlow [--feed-url URL], or --help, or --version.
 struct WindowArguments {

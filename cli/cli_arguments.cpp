@@ -83,12 +83,7 @@ CliArguments parseCliArguments(const std::vector<std::string>& args) {
     QCommandLineParser parser;
     const CliOptions options;
     options.addTo(parser);
-    // Latin-1 both ways keeps every byte of a folder or address, whatever the locale.
-    QStringList qtArgs{QStringLiteral("brenlow-cli")};
-    for (const std::string& arg : args)
-        qtArgs += QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size()));
-    if (!parser.parse(qtArgs))
-        throw UsageError(parser.errorText().toLatin1().toStdString());
+    parseArguments(parser, args);
 
     CliArguments parsed;
     parsed.help = parser.isSet(options.help);
