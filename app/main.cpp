@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     setUpApplication();
     const std::string feedUrl = windowFeedUrl(application);
     DesktopOutput output;
-    MainWindow window{output, feedDir(), feedUrl};
+    MainWindow window{output, {feedDir(), feedUrl}};
     window.show();
     return application.exec();
 }

@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <utility>
 
-MainWindow::MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl)
-    : m_output{output}, m_board{std::move(feedDir)}, m_feedUrl{std::move(feedUrl)} {
+MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
+    : m_output{output}, m_board{std::move(feed)} {
     setUpWindow();
     createControls();
     setUpControls();
@@ -176,7 +176,7 @@ void MainWindow::updateFeed() {
         changeBoard([this] {
             WindowUpdateHost host{*this, *m_updatingPanel, m_output};
             try {
-                m_board.update(m_feedUrl, host, m_stopUpdate);
+                m_board.update(host, m_stopUpdate);
             } catch (const std::exception&) {
                 // What a stop interrupted is of no interest to anyone.
                 if (!m_stopUpdate)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 
 #include <QWidget>
 #include <atomic>
@@ -21,9 +21,9 @@ class UserOutput;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Builds the window and fills the odds grid from odds.xml in `feedDir`; an error of that first
-    // rebuild is shown before the window.
-    MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl);
+    // Builds the window and fills the odds grid from odds.xml in `feed`'s folder; an error of that
+    // first rebuild is shown before the window. Updates fetch from `feed`'s address.
+    MainWindow(UserOutput& output, FeedLocation feed);
     ~MainWindow() override;
 
     const OddsBoard& board() const { return m_board; }
@@ -57,7 +57,6 @@ private:
 
     UserOutput& m_output;
     OddsBoard m_board;
-    const std::string m_feedUrl;
     std::atomic<bool> m_stopUpdate{};
     bool m_updating{};
     bool m_closeAfterUpdate{};

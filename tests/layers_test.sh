@@ -9,10 +9,11 @@ declare -A allowed=(
   [platform]="platform"
   [platform/qt]="platform"
   [feed]="feed platform"
-  [odds]="odds feed platform"
+  [odds]="odds platform"
+  [board]="board odds feed platform"
   [links]="links"
-  [app]="app odds feed links platform"
-  [cli]="cli app odds feed links platform"
+  [app]="app board odds feed links platform"
+  [cli]="cli app board odds feed links platform"
 )
 qt_layers=" platform/qt app cli "
 

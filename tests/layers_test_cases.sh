@@ -8,7 +8,7 @@ check=$1
 # expected result, file, the line it holds
 cases=(
   "fails feed/a.cpp #include \"odds/odds_table.h\""
-  "fails platform/a.cpp #include \"feed/update.h\""
+  "fails platform/a.cpp #include \"board/update.h\""
   "fails platform/a.cpp #include \"platform/qt/shown_text.h\""
   "fails platform/a.h #include <QString>"
   "fails feed/a.cpp #include <QObject>"
@@ -16,11 +16,12 @@ cases=(
   "fails odds/a.cpp #include \"links/links.h\""
   "fails links/a.cpp #include \"platform/errors.h\""
   "fails app/a.cpp #include \"cli/cli_driver.h\""
-  "fails platform/qt/a.cpp #include \"feed/update.h\""
+  "fails platform/qt/a.cpp #include \"board/update.h\""
   "passes cli/a.cpp #include \"app/main_window.h\""
   "passes app/a.cpp #include \"platform/qt/message_box.h\""
   "passes app/a.cpp #include <QWidget>"
-  "passes odds/a.cpp #include \"feed/update.h\""
+  "fails odds/a.cpp #include \"feed/download_file.h\""
+  "passes board/a.cpp #include \"feed/download_file.h\""
   "passes platform/qt/a.cpp #include \"platform/errors.h\""
 )
 

@@ -1,4 +1,4 @@
-#include "feed/update.h"
+#include "board/update.h"
 
 #include "feed/install_feed.h"
 #include "feed/locked_folder.h"
@@ -76,10 +76,10 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         host.processPendingEvents();
         if (request.stop)
             return false;
-        folder.emplace(request.feedDir);
+        folder.emplace(request.feed.folder.string());
         temp.emplace(*folder);
         host.runLongWork([&] {
-            download = downloadFile(request.feedUrl, folder->fd(), TempName, request.timeouts,
+            download = downloadFile(request.feed.url, folder->fd(), TempName, request.timeouts,
                                     request.stop);
         });
     }
