@@ -1,5 +1,6 @@
 #include "board/update.h"
 
+#include "feed/download_module.h"
 #include "feed/install_feed.h"
 #include "feed/locked_folder.h"
 #include "platform/errors.h"
@@ -79,8 +80,8 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         folder.emplace(request.feed.folder.string());
         temp.emplace(*folder);
         host.runLongWork([&] {
-            download = downloadFile(request.feed.url, folder->fd(), TempName, request.timeouts,
-                                    request.stop);
+            download = runDownload(request.feed.url, folder->fd(), TempName, request.timeouts,
+                                   request.stop);
         });
     }
     if (download.end == DownloadEnd::Stopped)

@@ -1,4 +1,4 @@
-#include "feed/curl_library.h"
+#include "feed/download_module.h"
 #include "platform/sys_io.h"
 #include "update_fixture.h"
 
@@ -272,9 +272,11 @@ TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {
     const std::string url = m_server.url(FeedPath);
 
     const std::string outcome = inChild([&]() -> std::string {
-        // libcurl is loaded while its files are still in reach.
-        if (curlLibrary() == nullptr)
-            return "(no libcurl)";
+        // The download module and libcurl are loaded while their files are still in reach; an
+        // address that is none fetches nothing.
+        const std::atomic<bool> noStop{false};
+        if (runDownload("", AT_FDCWD, "unused", {}, noStop).end != DownloadEnd::NoAnswer)
+            return "(no download module)";
         if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
             return "(no chroot)";
         TextFile odds;
