@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window_controls.h"
 #include "board/odds_board.h"
 
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
     ~MainWindow() override;
 
     const OddsBoard& board() const { return m_board; }
+    // The controls as the control table made them, for brenlow-cli to work and read.
+    const WindowControls& controls() const { return m_controls; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +64,7 @@ private:
     bool m_updating{};
     bool m_closeAfterUpdate{};
 
+    WindowControls m_controls;
     ClickLabel* m_footerLink{};
     OddsGrid* m_oddsGrid{};
     QButtonGroup* m_sportButtons{};
