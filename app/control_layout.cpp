@@ -6,6 +6,7 @@
 #include "app/flat_button.h"
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
+#include "build_config.h"
 #include "odds/sports.h"
 
 #include <QGroupBox>
@@ -47,9 +48,8 @@ using Controls = WindowControls;
 
 constexpr const char* Window = "mainWindow";
 
-constexpr const char* Footer =
-    "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
-    "support@brenlow.example";
+// The maker's site and support address, from the maker's host the program is built for.
+constexpr const char* Footer = build_config::Footer;
 
 using enum ControlKind;
 using enum Follows;

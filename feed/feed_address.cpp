@@ -5,7 +5,7 @@
 #include <strings.h>
 
 std::string feedAddress() {
-    return std::string("http://") + build_config::FeedHost + "/xmloddsfeed/tessarineodds.aspx";
+    return build_config::FeedUrl;
 }
 
 bool isFeedAddress(std::string_view url) {
