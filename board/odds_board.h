@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/feed_location.h"
 #include "board/update.h"
 #include "feed/download_file.h"
 #include "odds/odds_cell.h"
