@@ -34,14 +34,14 @@ QIcon applicationIcon() {
     return crispIcon(sizes);
 }
 
-std::string executableDir() {
-    return QCoreApplication::applicationDirPath().toStdString() + '/';
+std::filesystem::path executableDir() {
+    return QCoreApplication::applicationDirPath().toStdString();
 }
 
-std::string feedDir() {
+std::filesystem::path feedDir() {
     if (!build_config::FeedDirIsUser)
         return executableDir();
-    const std::string dir = userFeedDir();
+    const std::filesystem::path dir = userFeedDir();
     createPrivateDir(dir);
     return dir;
 }

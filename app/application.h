@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 class QIcon;
 
@@ -11,9 +11,9 @@ void setUpApplication();
 
 QIcon applicationIcon();
 
-// The folder of the running executable, ending with '/'.
-std::string executableDir();
+// The folder of the running executable.
+std::filesystem::path executableDir();
 
-// The folder of odds.xml, temp and the staging file, ending with '/': the executable's folder,
-// or with BRENLOW_FEED_DIR=user the user's data folder, created when missing.
-std::string feedDir();
+// The folder of odds.xml, temp and the staging file: the executable's folder, or with
+// BRENLOW_FEED_DIR=user the user's data folder, created when missing.
+std::filesystem::path feedDir();

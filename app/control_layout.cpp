@@ -6,11 +6,16 @@
 #include "app/flat_button.h"
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
+#include "build_config.h"
 #include "odds/sports.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QRadioButton>
+#include <QToolButton>
+#include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -26,13 +31,25 @@ struct ControlRow {
     Follows follows;
     const char* caption;
     const char* action; // also names the glyph of a flat button
+    KeepControl keep;
 };
+
+// Keeps a control in `Member`; a row whose kind makes a control of another type is a fault of
+// the table, found by the first window made.
+template <auto Member> void keep(WindowControls& controls, QWidget* control) {
+    using Control = std::remove_pointer_t<std::remove_reference_t<decltype(controls.*Member)>>;
+    auto* typed = dynamic_cast<Control*>(control);
+    if (!typed)
+        throw std::logic_error("a control of another type than its row's member");
+    controls.*Member = typed;
+}
+
+using Controls = WindowControls;
 
 constexpr const char* Window = "mainWindow";
 
-constexpr const char* Footer =
-    "www.brenlow.example  \u2013  Copyright \u00a9 2026 Brenlow. All rights reserved.  \u2013  "
-    "support@brenlow.example";
+// The maker's site and support address, from the maker's host the program is built for.
+constexpr const char* Footer = build_config::Footer;
 
 using enum ControlKind;
 using enum Follows;
@@ -42,30 +59,30 @@ using enum Follows;
 // Account box and the footer keep to the bottom. Creation order decides what lies above what:
 // the updating panel covers the grid.
 // clang-format off
-constexpr ControlRow WindowControls[] = {
-    // name              parent   kind       left  top width height follows caption        action
-    {"footerLink",       Window, Link,          0, 122, 782,  13, Top,     Footer,         "footer"},
-    {"oddsGrid",         Window, OddsGrid,    138,   2, 505, 119, Height,  "",             "dblclick"},
-    {"sportsBox",        Window, GroupBox,      3,   8, 129,  25, Height,  "Select Sports", ""},
-    {"oddsFormatBox",    Window, GroupBox,    651,  96, 129,  57, Nothing, "Bets Type",     ""},
-    {"betNowBox",        Window, GroupBox,    651,   8, 129,  81, Nothing, "Bet Now",       ""},
-    {"lastUpdatedBox",   Window, GroupBox,      3,  40, 129,  81, Top,     "Last Updated",  ""},
-    {"updatingPanel",    Window, Label,       280, 104, 201,  41, Nothing, "Updating....",  ""},
-    {"accountBox",       Window, GroupBox,    651,  16, 129, 105, Top,     "Account",       ""},
+constexpr ControlRow WindowRows[] = {
+    // name              parent   kind       left  top width height follows caption        action      keep
+    {"footerLink",       Window, Link,          0, 122, 782,  13, Top,     Footer,         "footer",   keep<&Controls::footerLink>},
+    {"oddsGrid",         Window, OddsGrid,    138,   2, 505, 119, Height,  "",             "dblclick", keep<&Controls::oddsGrid>},
+    {"sportsBox",        Window, GroupBox,      3,   8, 129,  25, Height,  "Select Sports", "",        nullptr},
+    {"oddsFormatBox",    Window, GroupBox,    651,  96, 129,  57, Nothing, "Bets Type",     "",        nullptr},
+    {"betNowBox",        Window, GroupBox,    651,   8, 129,  81, Nothing, "Bet Now",       "",        nullptr},
+    {"lastUpdatedBox",   Window, GroupBox,      3,  40, 129,  81, Top,     "Last Updated",  "",        nullptr},
+    {"updatingPanel",    Window, Label,       280, 104, 201,  41, Nothing, "Updating....",  "",        keep<&Controls::updatingPanel>},
+    {"accountBox",       Window, GroupBox,    651,  16, 129, 105, Top,     "Account",       "",        nullptr},
 };
 
 // The controls inside the boxes, after the sport buttons.
-constexpr ControlRow BoxedControls[] = {
-    // name              parent            kind         left top width height    caption     action
-    {"americanOption",   "oddsFormatBox",  Option,        10, 16, 113, 17, Nothing, "American", "american"},
-    {"decimalOption",    "oddsFormatBox",  Option,        10, 32, 113, 17, Nothing, "Decimals", "decimals"},
-    {"lastUpdatedLabel", "lastUpdatedBox", StampLabel,     8, 16, 113, 33, Nothing, "",         ""},
-    {"updateButton",     "lastUpdatedBox", FlatButton,     7, 51, 113, 22, Nothing, "Update",   "update"},
-    {"betNowButton",     "betNowBox",      FlatButton,     7, 13, 113, 40, Nothing, "BET NOW",  "betnow"},
-    {"moreBetsButton",   "betNowBox",      FlatButton,     7, 56, 113, 21, Nothing, "More Bets", "morebets"},
-    {"signUpButton",     "accountBox",     FlatButton,     8, 16, 113, 41, Nothing, "SIGN-UP",  "signup"},
-    {"logonButton",      "accountBox",     FlatButton,     8, 60, 113, 22, Nothing, "Logon",    "logon"},
-    {"bonusNote",        "accountBox",     Label,          5, 84, 121, 16, Nothing, "sign-up to get $20 bonus", ""},
+constexpr ControlRow BoxedRows[] = {
+    // name              parent            kind         left top width height    caption     action      keep
+    {"americanOption",   "oddsFormatBox",  Option,        10, 16, 113, 17, Nothing, "American", "american",  keep<&Controls::americanOption>},
+    {"decimalOption",    "oddsFormatBox",  Option,        10, 32, 113, 17, Nothing, "Decimals", "decimals",  keep<&Controls::decimalOption>},
+    {"lastUpdatedLabel", "lastUpdatedBox", StampLabel,     8, 16, 113, 33, Nothing, "",         "",          keep<&Controls::lastUpdatedLabel>},
+    {"updateButton",     "lastUpdatedBox", FlatButton,     7, 51, 113, 22, Nothing, "Update",   "update",    keep<&Controls::updateButton>},
+    {"betNowButton",     "betNowBox",      FlatButton,     7, 13, 113, 40, Nothing, "BET NOW",  "betnow",    keep<&Controls::betNowButton>},
+    {"moreBetsButton",   "betNowBox",      FlatButton,     7, 56, 113, 21, Nothing, "More Bets", "morebets", keep<&Controls::moreBetsButton>},
+    {"signUpButton",     "accountBox",     FlatButton,     8, 16, 113, 41, Nothing, "SIGN-UP",  "signup",    keep<&Controls::signUpButton>},
+    {"logonButton",      "accountBox",     FlatButton,     8, 60, 113, 22, Nothing, "Logon",    "logon",     keep<&Controls::logonButton>},
+    {"bonusNote",        "accountBox",     Label,          5, 84, 121, 16, Nothing, "sign-up to get $20 bonus", "", keep<&Controls::bonusNote>},
 };
 // clang-format on
 
@@ -94,7 +111,8 @@ ControlPlace placeOf(const ControlRow& row, int sportCount) {
             geometry,
             QString::fromUtf8(row.caption),
             row.kind == FlatButton ? glyphResource(row.action) : QString{},
-            row.action};
+            row.action,
+            row.keep};
 }
 
 QWidget* makeControl(ControlKind kind, QWidget* parent, const StringGrid& grid) {
@@ -153,7 +171,7 @@ QString sportButtonName(const Sport& sport) {
 std::vector<ControlPlace> controlPlaces(std::span<const Sport> shownSports) {
     const int sportCount = static_cast<int>(shownSports.size());
     std::vector<ControlPlace> places;
-    for (const ControlRow& row : WindowControls)
+    for (const ControlRow& row : WindowRows)
         places.push_back(placeOf(row, sportCount));
     QRect geometry = FirstSportButton;
     for (const Sport& sport : shownSports) {
@@ -162,7 +180,7 @@ std::vector<ControlPlace> controlPlaces(std::span<const Sport> shownSports) {
                           sport.word});
         geometry.translate(0, SportButtonPitch);
     }
-    for (const ControlRow& row : BoxedControls)
+    for (const ControlRow& row : BoxedRows)
         places.push_back(placeOf(row, sportCount));
     return places;
 }
@@ -179,24 +197,35 @@ QSize windowSize() {
     return {reach.right() + 1, reach.bottom() + 1};
 }
 
-void createControls(QWidget& window, const StringGrid& grid) {
+WindowControls createControls(QWidget& window, const StringGrid& grid) {
+    WindowControls controls;
+    // The boxes come before what they hold; the table names each control's parent.
+    QHash<QString, QWidget*> made{{window.objectName(), &window}};
     for (const ControlPlace& place : controlPlaces()) {
-        QWidget* parent = place.parent == window.objectName()
-                              ? &window
-                              : findControl<QWidget>(window, place.parent);
+        QWidget* parent = made.value(place.parent);
+        if (!parent)
+            throw std::logic_error("a control before its parent " + place.parent.toStdString());
         QWidget* control = makeControl(place.kind, parent, grid);
+        made.insert(place.name, control);
         control->setObjectName(place.name);
         control->setGeometry(place.geometry);
         setCaption(*control, place.caption);
         setGlyph(*control, place.glyph);
+        if (place.keep)
+            place.keep(controls, control);
+        if (place.kind == SportButton)
+            controls.sportButtons.push_back(static_cast<::FlatButton*>(control));
+        if (!place.action.empty())
+            controls.actions.emplace_back(place.action, control);
     }
+    return controls;
 }
 
-QString actionControl(std::string_view action) {
+bool isActionWord(std::string_view word) {
     for (const ControlPlace& place : controlPlaces())
-        if (!action.empty() && place.action == action)
-            return place.name;
-    return {};
+        if (!word.empty() && place.action == word)
+            return true;
+    return false;
 }
 
 std::vector<std::string_view> actionWords() {

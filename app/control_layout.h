@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/window_controls.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <span>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class ControlKind {
     OddsGrid,
 };
 
+// Keeps a control just made in its member of WindowControls, as the type that member has.
+using KeepControl = void (*)(WindowControls& controls, QWidget* control);
+
 // A control of the main window: what it is, where it goes, what it shows and which word of
 // brenlow-cli works it.
 struct ControlPlace {
@@ -34,6 +38,7 @@ struct ControlPlace {
     QString caption;
     QString glyph;           // the resource of the button's picture; empty for none
     std::string_view action; // brenlow-cli's word for a click on it; empty for none
+    KeepControl keep{};      // where the window keeps it; null for one it does not wire
 };
 
 // The object name of a sport's button: its command-line word and "Button", as "soccerButton".
@@ -49,21 +54,12 @@ std::vector<ControlPlace> controlPlaces();
 // The window's client area: as far as its controls reach.
 QSize windowSize();
 
-// Creates every control of the table inside `window` with its name, place, caption and glyph;
-// the odds grid shows `grid`.
-void createControls(QWidget& window, const StringGrid& grid);
+// Creates every control of the table inside `window` with its name, place, caption and glyph,
+// and returns those the window wires; the odds grid shows `grid`.
+WindowControls createControls(QWidget& window, const StringGrid& grid);
 
-// The control with this object name among the window's children; a name the table does not
-// hold, or a control of another type, is a fault of the program.
-template <typename Control> Control* findControl(const QWidget& window, const QString& name) {
-    auto* control = window.findChild<Control*>(name);
-    if (!control)
-        throw std::logic_error("no control " + name.toStdString());
-    return control;
-}
-
-// The object name of the control that the brenlow-cli action works; empty for no action.
-QString actionControl(std::string_view action);
+// Whether `word` is a brenlow-cli action, one that works a control of the table.
+bool isActionWord(std::string_view word);
 
 // Every brenlow-cli action: those of the controls inside the boxes, the sports' first, and
 // then those of the window's own controls, each in the order of the table.

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     QApplication application{qtArgc, argv};
     setUpApplication();
     DesktopOutput output;
-    MainWindow window{output, feedDir(), arguments.feedUrl.value_or(feedAddress())};
+    MainWindow window{output, {feedDir(), arguments.feedUrl.value_or(feedAddress())}};
     window.show();
     return application.exec();
 }

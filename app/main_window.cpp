@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <utility>
 
-MainWindow::MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl)
-    : m_output{output}, m_board{std::move(feedDir)}, m_feedUrl{std::move(feedUrl)} {
+MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
+    : m_output{output}, m_board{std::move(feed)} {
     setUpWindow();
     createControls();
     setUpControls();
@@ -48,25 +48,24 @@ void MainWindow::setUpWindow() {
 }
 
 void MainWindow::createControls() {
-    ::createControls(*this, m_board.grid());
-    m_footerLink = findControl<ClickLabel>(*this, QStringLiteral("footerLink"));
-    m_oddsGrid = findControl<OddsGrid>(*this, QStringLiteral("oddsGrid"));
-    m_updatingPanel = findControl<QLabel>(*this, QStringLiteral("updatingPanel"));
-    m_americanOption = findControl<QRadioButton>(*this, QStringLiteral("americanOption"));
-    m_decimalOption = findControl<QRadioButton>(*this, QStringLiteral("decimalOption"));
-    m_betNowButton = findControl<QToolButton>(*this, QStringLiteral("betNowButton"));
-    m_moreBetsButton = findControl<QToolButton>(*this, QStringLiteral("moreBetsButton"));
-    m_lastUpdatedLabel = findControl<StampLabel>(*this, QStringLiteral("lastUpdatedLabel"));
-    m_updateButton = findControl<QToolButton>(*this, QStringLiteral("updateButton"));
-    m_signUpButton = findControl<QToolButton>(*this, QStringLiteral("signUpButton"));
-    m_logonButton = findControl<QToolButton>(*this, QStringLiteral("logonButton"));
-    m_bonusNote = findControl<QLabel>(*this, QStringLiteral("bonusNote"));
+    m_controls = ::createControls(*this, m_board.grid());
+    m_footerLink = m_controls.footerLink;
+    m_oddsGrid = m_controls.oddsGrid;
+    m_updatingPanel = m_controls.updatingPanel;
+    m_americanOption = m_controls.americanOption;
+    m_decimalOption = m_controls.decimalOption;
+    m_betNowButton = m_controls.betNowButton;
+    m_moreBetsButton = m_controls.moreBetsButton;
+    m_lastUpdatedLabel = m_controls.lastUpdatedLabel;
+    m_updateButton = m_controls.updateButton;
+    m_signUpButton = m_controls.signUpButton;
+    m_logonButton = m_controls.logonButton;
+    m_bonusNote = m_controls.bonusNote;
 
-    // The sport buttons' ids are the sports' places in sports().
+    // The sport buttons' ids are the sports' places in sports(), the order they were made in.
     m_sportButtons = new QButtonGroup{this};
-    for (const Sport& sport : sports())
-        m_sportButtons->addButton(findControl<QToolButton>(*this, sportButtonName(sport)),
-                                  static_cast<int>(&sport - sports().data()));
+    for (std::size_t id = 0; id < m_controls.sportButtons.size(); ++id)
+        m_sportButtons->addButton(m_controls.sportButtons[id], static_cast<int>(id));
 }
 
 void MainWindow::setUpControls() {
@@ -186,7 +185,7 @@ void MainWindow::updateFeed() {
         changeBoard([this] {
             WindowUpdateHost host{*this, *m_updatingPanel, m_output};
             try {
-                m_board.update(m_feedUrl, host, m_stopUpdate);
+                m_board.update(host, m_stopUpdate);
             } catch (const std::exception&) {
                 // What a stop interrupted is of no interest to anyone.
                 if (!m_stopUpdate)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "odds/odds_board.h"
+#include "app/window_controls.h"
+#include "board/odds_board.h"
 
 #include <QWidget>
 #include <atomic>
@@ -21,12 +22,14 @@ class UserOutput;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Builds the window and fills the odds grid from odds.xml in `feedDir`; an error of that first
-    // rebuild is shown before the window.
-    MainWindow(UserOutput& output, std::string feedDir, std::string feedUrl);
+    // Builds the window and fills the odds grid from odds.xml in `feed`'s folder; an error of that
+    // first rebuild is shown before the window. Updates fetch from `feed`'s address.
+    MainWindow(UserOutput& output, FeedLocation feed);
     ~MainWindow() override;
 
     const OddsBoard& board() const { return m_board; }
+    // The controls as the control table made them, for brenlow-cli to work and read.
+    const WindowControls& controls() const { return m_controls; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,11 +60,11 @@ private:
 
     UserOutput& m_output;
     OddsBoard m_board;
-    const std::string m_feedUrl;
     std::atomic<bool> m_stopUpdate{};
     bool m_updating{};
     bool m_closeAfterUpdate{};
 
+    WindowControls m_controls;
     ClickLabel* m_footerLink{};
     OddsGrid* m_oddsGrid{};
     QButtonGroup* m_sportButtons{};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/update.h"
+#include "board/update.h"
 
 #include <QObject>
 #include <QPointer>

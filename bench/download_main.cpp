@@ -1,6 +1,6 @@
-// brenlow-bench-download URL FILE: one download through the Update's downloadFile, so that a
+// brenlow-bench-download URL FILE: one download through the Update's runDownload, so that a
 // script can time it beside curl of the same address.
-#include "feed/download_file.h"
+#include "feed/download_module.h"
 
 #include <cstdio>
 #include <exception>
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::atomic<bool> noStop{false};
-        const Download download = downloadFile(argv[1], AT_FDCWD, argv[2], {}, noStop);
+        const Download download = runDownload(argv[1], AT_FDCWD, argv[2], {}, noStop);
         if (download.end != DownloadEnd::Answered || download.bytes == 0) {
             std::fprintf(stderr, "brenlow-bench-download: nothing received from %s\n", argv[1]);
             return 1;

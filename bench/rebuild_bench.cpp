@@ -1,7 +1,7 @@
 // The Soccer rebuild, engine only. Without arguments it runs on generated 1 and 64 MiB feeds;
 // given feed files after the benchmark flags, it runs on each of them instead.
 #include "bench_feeds.h"
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ std::string boardDir(const std::string& path) {
 // One rebuild per iteration from the same board, as the window's rebuilds are; it starts at
 // Soccer in American odds.
 void rebuildSoccer(benchmark::State& state, const std::string& path, std::uint64_t bytes) {
-    OddsBoard board{boardDir(path)};
+    OddsBoard board{{boardDir(path), "http://127.0.0.1:9/unused"}};
     board.setDecimalSeparator('.');
     for (auto _ : state) {
         board.rebuild();

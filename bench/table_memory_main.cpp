@@ -1,7 +1,7 @@
 // brenlow-bench-table DIR: rebuilds the Soccer table from DIR/odds.xml once and prints the rows,
 // the bytes of their cells' text and the process's peak resident memory in KiB, so that a
 // script can set the memory against what the table holds.
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 
 #include <cstdio>
 #include <exception>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        OddsBoard board{std::string(argv[1]) + "/"};
+        OddsBoard board{{argv[1], "http://127.0.0.1:9/unused"}};
         board.rebuild();
         const StringGrid& grid = board.grid();
         unsigned long long text = board.stampCaption().size();

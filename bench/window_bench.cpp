@@ -53,7 +53,7 @@ void clickSport(MainWindow& window, const Sport& sport) {
 
 void BM_SwitchSportAndBack(benchmark::State& state) {
     SilentOutput output;
-    MainWindow window{output, windowDir(), "http://127.0.0.1:9/"};
+    MainWindow window{output, {windowDir(), "http://127.0.0.1:9/"}};
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -65,7 +65,7 @@ void BM_SwitchSportAndBack(benchmark::State& state) {
 }
 
 void BM_EngineRebuildsAlone(benchmark::State& state) {
-    OddsBoard board{windowDir()};
+    OddsBoard board{{windowDir(), "http://127.0.0.1:9/"}};
     for (auto _ : state) {
         board.selectSport(sportNamed("basketball"));
         board.selectSport(sportNamed("soccer"));

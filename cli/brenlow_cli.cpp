@@ -7,17 +7,7 @@
 
 #include <QApplication>
 #include <cstdio>
-
-namespace {
-
-// DIR as the start of a file's path: with a trailing '/', or empty for the current folder.
-std::string withSeparatorUnlessEmpty(std::string dir) {
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
-} // namespace
+#include <filesystem>
 
 int main(int argc, char* argv[]) {
     CliArguments arguments;
@@ -42,8 +32,9 @@ int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     FormattedOutput output{arguments.format, stdout, stderr};
-    MainWindow window{output, arguments.dir ? withSeparatorUnlessEmpty(*arguments.dir) : feedDir(),
-                      arguments.feedUrl.value_or(feedAddress())};
+    MainWindow window{output,
+                      {arguments.dir ? std::filesystem::path{*arguments.dir} : feedDir(),
+                       arguments.feedUrl.value_or(feedAddress())}};
     window.show();
     for (const std::string& action : arguments.actions)
         runCliAction(window, action);

@@ -5,28 +5,20 @@
 #include "app/main_window.h"
 #include "app/odds_grid.h"
 #include "cli/cli_escape.h"
-#include "odds/sports.h"
 #include "odds/string_grid.h"
 
 #include <QAbstractButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <vector>
 
 namespace {
 
-std::string checkedCaption(const MainWindow& window, const std::vector<QString>& names) {
-    for (const QString& name : names) {
-        const auto* button = window.findChild<QAbstractButton*>(name);
-        if (button && button->isChecked())
+template <typename Buttons> std::string checkedCaption(const Buttons& buttons) {
+    for (const QAbstractButton* button : buttons)
+        if (button->isChecked())
             return button->text().toStdString();
-    }
     return {};
-}
-
-std::vector<QString> sportButtonNames() {
-    std::vector<QString> names;
-    for (const Sport& sport : sports())
-        names.push_back(sportButtonName(sport));
-    return names;
 }
 
 void printLine(std::FILE* out, const std::string& line) {
@@ -37,7 +29,7 @@ void printLine(std::FILE* out, const std::string& line) {
 } // namespace
 
 bool isCliAction(std::string_view action) {
-    return !actionControl(action).isEmpty();
+    return isActionWord(action);
 }
 
 std::string cliActionWords(std::size_t width) {
@@ -56,7 +48,7 @@ std::string cliActionWords(std::size_t width) {
 }
 
 void runCliAction(MainWindow& window, std::string_view action) {
-    QWidget* control = window.findChild<QWidget*>(actionControl(action));
+    QWidget* control = window.controls().forAction(action);
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->click();
     else if (auto* link = qobject_cast<ClickLabel*>(control))
@@ -67,9 +59,11 @@ void runCliAction(MainWindow& window, std::string_view action) {
 
 void printFinalState(const MainWindow& window, std::FILE* out) {
     const OddsBoard& board = window.board();
-    printLine(out,
-              "selection: " + checkedCaption(window, sportButtonNames()) + ' ' +
-                  checkedCaption(window, {actionControl("american"), actionControl("decimals")}));
+    const WindowControls& controls = window.controls();
+    const std::vector<const QAbstractButton*> formats{controls.americanOption,
+                                                      controls.decimalOption};
+    printLine(out, "selection: " + checkedCaption(controls.sportButtons) + ' ' +
+                       checkedCaption(formats));
     printLine(out, "codes: " + cliEscape(board.sport().competitionId) + ' ' +
                        cliEscape(board.sport().sportCode));
     printLine(out, "label: " + cliEscape(board.stampCaption()));

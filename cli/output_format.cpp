@@ -1,6 +1,5 @@
 #include "cli/output_format.h"
 
-#include "app/control_layout.h"
 #include "app/main_window.h"
 #include "app/odds_grid.h"
 #include "cli/cli_driver.h"
@@ -8,10 +7,11 @@
 #include "odds/string_grid.h"
 #include "platform/qt/shown_text.h"
 
-#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRadioButton>
+#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -43,21 +43,18 @@ QString withControlsEscaped(const QString& rows) {
     return escaped;
 }
 
-bool isChecked(const MainWindow& window, const QString& name) {
-    const auto* button = window.findChild<QAbstractButton*>(name);
-    return button && button->isChecked();
-}
-
 // The selection as the actions that make it, read from the buttons as the text form does.
 QJsonObject selectionOf(const MainWindow& window) {
+    const WindowControls& controls = window.controls();
     QString sport;
-    for (const Sport& candidate : sports())
-        if (isChecked(window, sportButtonName(candidate)))
-            sport = jsonText(candidate.word);
+    // The sport buttons were made in the order of sports().
+    for (std::size_t place = 0; place < controls.sportButtons.size(); ++place)
+        if (controls.sportButtons[place]->isChecked())
+            sport = jsonText(sports()[place].word);
     QString format;
-    if (isChecked(window, QStringLiteral("americanOption")))
+    if (controls.americanOption->isChecked())
         format = QStringLiteral("american");
-    else if (isChecked(window, QStringLiteral("decimalOption")))
+    else if (controls.decimalOption->isChecked())
         format = QStringLiteral("decimals");
     return {{QStringLiteral("sport"), sport}, {QStringLiteral("format"), format}};
 }
@@ -120,10 +117,8 @@ void FormattedOutput::printFinalState(const MainWindow& window) {
         break;
     case OutputFormat::Tsv:
         // Every row selected, then the window's own Copy text, so the two never disagree.
-        if (auto* table = window.findChild<OddsGrid*>(QStringLiteral("oddsGrid"))) {
-            table->selectAll();
-            write(m_out, withControlsEscaped(table->selectedText()).toUtf8());
-        }
+        window.controls().oddsGrid->selectAll();
+        write(m_out, withControlsEscaped(window.controls().oddsGrid->selectedText()).toUtf8());
         break;
     case OutputFormat::Json: {
         QJsonArray events;

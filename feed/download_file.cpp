@@ -1,11 +1,11 @@
 #include "feed/download_file.h"
 
-#include "feed/curl_library.h"
 #include "feed/feed_address.h"
 
-#include "build_config.h"
 #include "platform/errors.h"
 #include "platform/sys_io.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,14 +31,13 @@ constexpr int StopCheckInterval = 100; // milliseconds
 
 using Clock = std::chrono::steady_clock;
 
-using CurlHandle = std::unique_ptr<CURL, decltype(CurlLibrary::easyCleanup)>;
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 // The value of `name` in the headers of the latest answer, or nullptr when it has none.
-const curl_header* latestHeader(const CurlLibrary& libcurl, CURL* curl, const char* name,
-                                std::size_t index = 0) noexcept {
+const curl_header* latestHeader(CURL* curl, const char* name, std::size_t index = 0) noexcept {
     curl_header* header = nullptr;
-    return libcurl.easyHeader(curl, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK ? header
-                                                                                         : nullptr;
+    return curl_easy_header(curl, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK ? header
+                                                                                       : nullptr;
 }
 
 // A header's value without the blanks around it. libcurl trims them, but hands an empty value
@@ -52,11 +51,10 @@ std::string_view valueOf(const curl_header& header) noexcept {
 }
 
 // Whether each instance of the header `name` in the latest answer passes `check`.
-template <typename Check>
-bool eachHeader(const CurlLibrary& libcurl, CURL* curl, const char* name, Check check) noexcept {
-    const curl_header* first = latestHeader(libcurl, curl, name);
+template <typename Check> bool eachHeader(CURL* curl, const char* name, Check check) noexcept {
+    const curl_header* first = latestHeader(curl, name);
     for (std::size_t index = 0; first && index < first->amount; ++index) {
-        const curl_header* header = latestHeader(libcurl, curl, name, index);
+        const curl_header* header = latestHeader(curl, name, index);
         if (!header || !check(valueOf(*header)))
             return false;
     }
@@ -79,20 +77,20 @@ std::optional<curl_off_t> decimalLength(std::string_view value) noexcept {
 // ask for, and without a transfer coding but chunked. Its end is certain only with one length
 // that is one number, which libcurl read as we do; a folded list, even of equal values, may hide
 // another answer's length.
-bool plainAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
+bool plainAnswer(CURL* curl) noexcept {
     const auto named = [](const char* coding) {
         return [coding](std::string_view value) {
             return value.size() == std::strlen(coding) &&
                    ::strncasecmp(value.data(), coding, value.size()) == 0;
         };
     };
-    if (!eachHeader(libcurl, curl, "Content-Encoding", named("identity")) ||
-        !eachHeader(libcurl, curl, "Transfer-Encoding", named("chunked")))
+    if (!eachHeader(curl, "Content-Encoding", named("identity")) ||
+        !eachHeader(curl, "Transfer-Encoding", named("chunked")))
         return false;
     curl_off_t curlLength = -1;
-    if (libcurl.easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &curlLength) != CURLE_OK)
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &curlLength) != CURLE_OK)
         return false;
-    const curl_header* length = latestHeader(libcurl, curl, "Content-Length");
+    const curl_header* length = latestHeader(curl, "Content-Length");
     if (!length)
         return curlLength < 0;
     return length->amount == 1 && decimalLength(valueOf(*length)) == curlLength;
@@ -101,22 +99,22 @@ bool plainAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
 // Only these successes carry the whole of what the address names: no part of it (206), no
 // empty answer (204) and no other kind of success is a file of ours. An error is stored as its
 // page.
-bool storableStatus(const CurlLibrary& libcurl, CURL* curl) noexcept {
+bool storableStatus(CURL* curl) noexcept {
     long status = 0;
-    if (libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return false;
     return status == 200 || status == 203 || status < 200 || status >= 300;
 }
 
 // libcurl follows an answer of the 3xx kind that names a new address; any other answer from
 // 200 up is the final one.
-bool finalAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
+bool finalAnswer(CURL* curl) noexcept {
     long status = 0;
-    if (libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200)
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200)
         return false;
     if (status >= 400 || status < 300)
         return true;
-    const curl_header* location = latestHeader(libcurl, curl, "Location");
+    const curl_header* location = latestHeader(curl, "Location");
     return !location || valueOf(*location).empty();
 }
 
@@ -124,10 +122,10 @@ bool finalAnswer(const CurlLibrary& libcurl, CURL* curl) noexcept {
 // file failure is kept as its errno and raised once libcurl has returned.
 class Transfer {
 public:
-    Transfer(const CurlLibrary& libcurl, CURL* curl, int folder, const std::string& name,
+    Transfer(CURL* curl, int folder, const std::string& name,
              std::chrono::milliseconds stallTimeout)
-        : m_libcurl{libcurl}, m_curl{curl}, m_folder{folder}, m_name{name},
-          m_stallTimeout{stallTimeout}, m_lastByte{Clock::now()} {}
+        : m_curl{curl}, m_folder{folder}, m_name{name}, m_stallTimeout{stallTimeout},
+          m_lastByte{Clock::now()} {}
     ~Transfer() {
         if (m_fd >= 0)
             sys_io::close(m_fd);
@@ -154,7 +152,7 @@ public:
     // of body leaves no file either.
     bool header(std::string_view line) noexcept {
         const bool headersEnd = line == "\r\n" || line == "\n";
-        if (headersEnd && !m_begun && finalAnswer(m_libcurl, m_curl))
+        if (headersEnd && !m_begun && finalAnswer(m_curl))
             return begin();
         return true;
     }
@@ -218,7 +216,7 @@ private:
             m_error = errno;
             return false;
         }
-        if (!plainAnswer(m_libcurl, m_curl) || !storableStatus(m_libcurl, m_curl))
+        if (!plainAnswer(m_curl) || !storableStatus(m_curl))
             return false;
         // For the owner alone: the feed it will replace may be readable to no one else.
         m_fd =
@@ -231,7 +229,6 @@ private:
         return true;
     }
 
-    const CurlLibrary& m_libcurl;
     CURL* m_curl;
     int m_folder;
     const std::string& m_name;
@@ -260,33 +257,33 @@ int onProgress(void* transfer, curl_off_t, curl_off_t received, curl_off_t, curl
 
 // Everything not set here keeps libcurl's default: no cache of its own, no extra request
 // headers (no Accept-Encoding either), the proxy from the usual environment variables.
-bool configure(const CurlLibrary& libcurl, CURL* curl, const std::string& url, Transfer& transfer,
+bool configure(CURL* curl, const std::string& url, Transfer& transfer,
                const DownloadTimeouts& timeouts) {
     const CURLcode results[] = {
-        libcurl.easySetopt(curl, CURLOPT_URL, url.c_str()),
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
         // A feed address or a redirect must never read a local file or speak another protocol.
-        libcurl.easySetopt(curl, CURLOPT_PROTOCOLS_STR, FeedProtocols),
-        libcurl.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, FeedProtocols),
-        libcurl.easySetopt(curl, CURLOPT_HTTPGET, 1L),
-        libcurl.easySetopt(curl, CURLOPT_USERAGENT, UserAgent),
-        libcurl.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
-        libcurl.easySetopt(curl, CURLOPT_MAXREDIRS, MaxRedirects),
-        libcurl.easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody),
-        libcurl.easySetopt(curl, CURLOPT_WRITEDATA, &transfer),
-        libcurl.easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader),
-        libcurl.easySetopt(curl, CURLOPT_HEADERDATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, FeedProtocols),
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, FeedProtocols),
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent),
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects),
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody),
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader),
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer),
         // A proxy's tunnel answer is no answer of the server.
-        libcurl.easySetopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
-        libcurl.easySetopt(curl, CURLOPT_NOPROGRESS, 0L),
-        libcurl.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress),
-        libcurl.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer),
-        libcurl.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                           static_cast<long>(timeouts.connect.count())),
-        libcurl.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.crawlRate),
-        libcurl.easySetopt(curl, CURLOPT_LOW_SPEED_TIME,
-                           static_cast<long>(timeouts.crawlTime.count())),
+        curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress),
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer),
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(timeouts.connect.count())),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.crawlRate),
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(timeouts.crawlTime.count())),
         // Time-outs by signal would interrupt the window's event loop.
-        libcurl.easySetopt(curl, CURLOPT_NOSIGNAL, 1L),
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
     };
     return std::all_of(std::begin(results), std::end(results),
                        [](CURLcode result) { return result == CURLE_OK; });
@@ -296,14 +293,15 @@ bool configure(const CurlLibrary& libcurl, CURL* curl, const std::string& url, T
 // rounds; curl_easy_perform would notice a stop only about once a second.
 class MultiTransfer {
 public:
-    MultiTransfer(const CurlLibrary& libcurl, CURL* curl)
-        : m_libcurl{libcurl}, m_multi{libcurl.multiInit()}, m_curl{curl},
-          m_added{m_multi && libcurl.multiAddHandle(m_multi, curl) == CURLM_OK} {}
+    explicit MultiTransfer(CURL* curl)
+        : m_multi{curl_multi_init()}, m_curl{curl}, m_added{m_multi &&
+                                                            curl_multi_add_handle(m_multi, curl) ==
+                                                                CURLM_OK} {}
     ~MultiTransfer() {
         if (m_added)
-            m_libcurl.multiRemoveHandle(m_multi, m_curl);
+            curl_multi_remove_handle(m_multi, m_curl);
         if (m_multi)
-            m_libcurl.multiCleanup(m_multi);
+            curl_multi_cleanup(m_multi);
     }
     MultiTransfer(const MultiTransfer&) = delete;
     MultiTransfer& operator=(const MultiTransfer&) = delete;
@@ -316,41 +314,57 @@ public:
         while (running > 0) {
             if (stop)
                 return std::nullopt;
-            if (m_libcurl.multiPerform(m_multi, &running) != CURLM_OK)
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK)
                 return CURLE_FAILED_INIT;
             if (running > 0 &&
-                m_libcurl.multiPoll(m_multi, nullptr, 0, StopCheckInterval, nullptr) != CURLM_OK)
+                curl_multi_poll(m_multi, nullptr, 0, StopCheckInterval, nullptr) != CURLM_OK)
                 return CURLE_FAILED_INIT;
         }
         int pending = 0;
-        const CURLMsg* message = m_libcurl.multiInfoRead(m_multi, &pending);
+        const CURLMsg* message = curl_multi_info_read(m_multi, &pending);
         return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
     }
 
 private:
-    const CurlLibrary& m_libcurl;
     CURLM* m_multi;
     CURL* m_curl;
     bool m_added;
+};
+
+// libcurl wants its global set-up done once per process, before the first handle. The module
+// that holds the download is never unloaded, so this lasts until the process ends.
+class CurlSetUp {
+public:
+    CurlSetUp() : m_ready{curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK} {}
+    ~CurlSetUp() {
+        if (m_ready)
+            curl_global_cleanup();
+    }
+    CurlSetUp(const CurlSetUp&) = delete;
+    CurlSetUp& operator=(const CurlSetUp&) = delete;
+
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready;
 };
 
 } // namespace
 
 Download downloadFile(const std::string& url, int folder, const std::string& name,
                       const DownloadTimeouts& timeouts, const std::atomic<bool>& stop) {
-    if (!isFeedAddress(url))
+    // Without libcurl's set-up or a handle the server cannot be reached, which is not reported as
+    // such.
+    static const CurlSetUp setUp;
+    if (!isFeedAddress(url) || !setUp.ready())
         return {};
-    // Without libcurl or a handle the server cannot be reached, which is not reported as such.
-    const CurlLibrary* libcurl = curlLibrary();
-    if (!libcurl)
-        return {};
-    CurlHandle curl{libcurl->easyInit(), libcurl->easyCleanup};
+    CurlHandle curl{curl_easy_init(), curl_easy_cleanup};
     if (!curl)
         return {};
-    Transfer transfer{*libcurl, curl.get(), folder, name, timeouts.stall};
-    if (!configure(*libcurl, curl.get(), url, transfer, timeouts))
+    Transfer transfer{curl.get(), folder, name, timeouts.stall};
+    if (!configure(curl.get(), url, transfer, timeouts))
         return {};
-    const std::optional<CURLcode> result = MultiTransfer{*libcurl, curl.get()}.run(stop);
+    const std::optional<CURLcode> result = MultiTransfer{curl.get()}.run(stop);
     transfer.throwIfFileFailed();
     if (!result) {
         transfer.discard();
@@ -361,19 +375,7 @@ Download downloadFile(const std::string& url, int folder, const std::string& nam
         return {};
     }
     long status = 0;
-    libcurl->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     return {DownloadEnd::Answered, status, transfer.total(), transfer.fileStatus().st_dev,
             transfer.fileStatus().st_ino};
-}
-
-std::string feedAddress() {
-    return std::string("http://") + build_config::FeedHost + "/xmloddsfeed/tessarineodds.aspx";
-}
-
-bool isFeedAddress(std::string_view url) {
-    const auto hasScheme = [url](std::string_view prefix) {
-        return url.size() >= prefix.size() &&
-               ::strncasecmp(url.data(), prefix.data(), prefix.size()) == 0;
-    };
-    return hasScheme("http://") || hasScheme("https://");
 }

@@ -54,5 +54,10 @@ struct Download {
 // or packed answer is never mistaken for the feed; so does a stop, which ends the transfer within
 // half a second. A file error creating, writing or closing the file throws FileError and leaves
 // no file either.
-Download downloadFile(const std::string& url, int folder, const std::string& name,
-                      const DownloadTimeouts& timeouts, const std::atomic<bool>& stop);
+//
+// It is the one entry point of the download module, which holds it with libcurl and which the
+// programs reach through runDownload() (feed/download_module.h).
+extern "C" [[gnu::visibility("default")]] Download downloadFile(const std::string& url, int folder,
+                                                                const std::string& name,
+                                                                const DownloadTimeouts& timeouts,
+                                                                const std::atomic<bool>& stop);

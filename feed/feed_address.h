@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-// The operator's odds feed on the host fixed at build time. Both live with the download,
-// in download_file.cpp.
+// The operator's odds feed, at the address fixed at build time (BRENLOW_FEED_URL).
 std::string feedAddress();
 
 // Whether `url` is an http:// or https:// address, the only kinds the feed is fetched from;

@@ -19,7 +19,7 @@ std::span<const Sport> sports() {
 }
 
 const Sport& initialSport() {
-    return AllSports[1];
+    return *findSport("soccer");
 }
 
 const Sport* findSport(std::string_view word) {

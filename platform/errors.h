@@ -24,6 +24,12 @@ private:
     int m_code;
 };
 
+// A library the program loads when it first needs it could not be loaded.
+class LibraryError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // Text that is not a valid integer where one is required.
 class ConvertError : public AppError {
 public:

@@ -2,26 +2,19 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string withTrailingSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
-} // namespace
-
-std::string userFeedDir(const char* xdgDataHome, const char* home) {
+std::filesystem::path userFeedDir(const char* xdgDataHome, const char* home) {
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
-        return withTrailingSlash(xdgDataHome) + "brenlow/";
-    return withTrailingSlash(home != nullptr ? home : "") + ".local/share/brenlow/";
+        return std::filesystem::path{xdgDataHome} / "brenlow";
+    // Without a home folder the path starts at the root, never at the current folder.
+    const char* base = home != nullptr && home[0] != '\0' ? home : "/";
+    return std::filesystem::path{base} / ".local/share/brenlow";
 }
 
-std::string userFeedDir() {
+std::filesystem::path userFeedDir() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
         const passwd* entry = getpwuid(getuid());
@@ -30,8 +23,9 @@ std::string userFeedDir() {
     return userFeedDir(std::getenv("XDG_DATA_HOME"), home);
 }
 
-void createPrivateDir(const std::string& dir) {
-    for (size_t end = dir.find('/', 1); end != std::string::npos; end = dir.find('/', end + 1))
-        ::mkdir(dir.substr(0, end).c_str(), 0700);
-    ::mkdir(dir.c_str(), 0700);
+void createPrivateDir(const std::filesystem::path& dir) {
+    const std::string text = dir.string();
+    for (size_t end = text.find('/', 1); end != std::string::npos; end = text.find('/', end + 1))
+        ::mkdir(text.substr(0, end).c_str(), 0700);
+    ::mkdir(text.c_str(), 0700);
 }

@@ -1,10 +1,12 @@
 #include "platform/sys_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/file.h>
@@ -22,10 +24,40 @@ struct FaultState {
     std::unordered_map<int, std::string> descriptorPaths;
 };
 
-// Only tests install a fault; the program pays one branch per call for the seam.
-std::optional<FaultState>& state() {
-    static std::optional<FaultState> current;
-    return current;
+// The planned fault. A test plans it on its own thread while the Update's worker makes file calls
+// on another, so whether one is planned is read atomically and the plan itself is read and
+// changed only under the lock. Only tests plan a fault; the program pays one atomic load per call.
+class FaultPlan {
+public:
+    bool active() const { return m_active.load(std::memory_order_acquire); }
+
+    // Runs `use` on the plan, which is empty when none is installed, under the lock.
+    template <typename Use> auto use(Use&& use) {
+        const std::lock_guard lock{m_mutex};
+        return use(m_state);
+    }
+
+    void install(Fault fault) {
+        const std::lock_guard lock{m_mutex};
+        m_state = FaultState{std::move(fault), 0, 0, {}};
+        m_active.store(true, std::memory_order_release);
+    }
+
+    void remove() {
+        const std::lock_guard lock{m_mutex};
+        m_state.reset();
+        m_active.store(false, std::memory_order_release);
+    }
+
+private:
+    std::atomic<bool> m_active{};
+    std::mutex m_mutex;
+    std::optional<FaultState> m_state;
+};
+
+FaultPlan& faultPlan() {
+    static FaultPlan plan;
+    return plan;
 }
 
 bool fits(const FaultState& s, Operation operation, const std::string& path) {
@@ -36,26 +68,32 @@ bool fits(const FaultState& s, Operation operation, const std::string& path) {
 
 // Decides whether this operation fails; returns the error to report, or 0.
 int planned(Operation operation, const std::string& path) {
-    auto& s = state();
-    if (!s || !fits(*s, operation, path))
+    if (!faultPlan().active())
         return 0;
-    long index = s->matched++;
-    if (index < s->fault.skip || (index > s->fault.skip && !s->fault.persistent))
-        return 0;
-    ++s->injected;
-    return s->fault.error;
+    return faultPlan().use([&](std::optional<FaultState>& s) {
+        if (!s || !fits(*s, operation, path))
+            return 0;
+        long index = s->matched++;
+        if (index < s->fault.skip || (index > s->fault.skip && !s->fault.persistent))
+            return 0;
+        ++s->injected;
+        return s->fault.error;
+    });
 }
 
 std::string pathOf(int fd) {
-    auto& s = state();
-    if (!s)
+    if (!faultPlan().active())
         return {};
-    auto it = s->descriptorPaths.find(fd);
-    return it == s->descriptorPaths.end() ? std::string{} : it->second;
+    return faultPlan().use([fd](const std::optional<FaultState>& s) {
+        if (!s)
+            return std::string{};
+        auto it = s->descriptorPaths.find(fd);
+        return it == s->descriptorPaths.end() ? std::string{} : it->second;
+    });
 }
 
 int planned(Operation operation, int fd) {
-    return state() ? planned(operation, pathOf(fd)) : 0;
+    return faultPlan().active() ? planned(operation, pathOf(fd)) : 0;
 }
 
 // The path of `name` in `folder`, for fitting a fault; a folder opened before the fault was
@@ -76,7 +114,7 @@ std::string pathIn(int folder, const char* name) {
 }
 
 int planned(Operation operation, int folder, const char* name) {
-    return state() ? planned(operation, pathIn(folder, name)) : 0;
+    return faultPlan().active() ? planned(operation, pathIn(folder, name)) : 0;
 }
 
 // Returns `failure` with errno set to `error` when the fault plan gave one; runs the call
@@ -151,8 +189,13 @@ int open(const char* path, int flags, mode_t mode) {
 int openAt(int folder, const char* name, int flags, mode_t mode) {
     return unlessPlanned(planned(Operation::Open, folder, name), [&] {
         const int fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
-        if (fd >= 0 && state())
-            state()->descriptorPaths[fd] = pathIn(folder, name);
+        if (fd >= 0 && faultPlan().active()) {
+            std::string path = pathIn(folder, name);
+            faultPlan().use([&](std::optional<FaultState>& s) {
+                if (s)
+                    s->descriptorPaths[fd] = std::move(path);
+            });
+        }
         return fd;
     });
 }
@@ -178,8 +221,11 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int close(int fd) {
     const int error = planned(Operation::Close, fd);
-    if (state())
-        state()->descriptorPaths.erase(fd);
+    if (faultPlan().active())
+        faultPlan().use([fd](std::optional<FaultState>& s) {
+            if (s)
+                s->descriptorPaths.erase(fd);
+        });
     // The descriptor is released even when the failure is injected, so tests see no leak.
     const int result = ::close(fd);
     return unlessPlanned(error, [result] { return result; });
@@ -231,7 +277,7 @@ int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 std::string realPath(const char* path) {
-    const int error = state() ? planned(Operation::ResolveLinks, std::string(path)) : 0;
+    const int error = planned(Operation::ResolveLinks, std::string(path));
     return unlessPlanned(
         error,
         [path] {
@@ -306,19 +352,19 @@ int removeAttribute(int fd, const char* name) {
 }
 
 ScopedFault::ScopedFault(Fault fault) {
-    state() = FaultState{std::move(fault), 0, 0, {}};
+    faultPlan().install(std::move(fault));
 }
 
 ScopedFault::~ScopedFault() {
-    state().reset();
+    faultPlan().remove();
 }
 
 long ScopedFault::matched() const {
-    return state()->matched;
+    return faultPlan().use([](const std::optional<FaultState>& s) { return s->matched; });
 }
 
 long ScopedFault::injected() const {
-    return state()->injected;
+    return faultPlan().use([](const std::optional<FaultState>& s) { return s->injected; });
 }
 
 } // namespace sys_io

@@ -23,7 +23,8 @@ build() { # feed-dir generator
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_FEED_DIR="$1" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
       -DBRENLOW_BUILD_TESTS=OFF -DBRENLOW_BUILD_BENCH=OFF \
-      -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+      -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+      -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
   cmake --build "$dir"
   (cd "$dir" && cpack -G "$2" >/dev/null)
 }

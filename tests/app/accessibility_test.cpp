@@ -1,5 +1,6 @@
 #include "app/control_layout.h"
 #include "app_test_support.h"
+#include "build_config.h"
 #include "links/links.h"
 #include "odds/sports.h"
 
@@ -55,7 +56,7 @@ void AccessibilityTest::footerIsALink() {
     QAccessibleInterface* footer = accessible(m_window->control("footerLink"));
     QVERIFY(footer);
     QCOMPARE(footer->role(), QAccessible::Link);
-    QVERIFY(footer->text(QAccessible::Name).startsWith(QStringLiteral("www.brenlow.example")));
+    QVERIFY(footer->text(QAccessible::Name).startsWith(QLatin1String{build_config::MakerHost}));
     m_window->output.shown.clear();
     press(footer);
     QCOMPARE(m_window->output.shown, std::vector<std::string>{"open: " + links::makerAddress()});

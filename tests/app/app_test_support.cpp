@@ -47,11 +47,11 @@ TestWindow::TestWindow(const char* odds, const std::string& feedUrl) {
     setUpTestApplication();
     if (odds)
         writeOdds(odds);
-    window = std::make_unique<MainWindow>(output, feedDir(), feedUrl);
+    window = std::make_unique<MainWindow>(output, feed(feedUrl));
 }
 
-std::string TestWindow::feedDir() const {
-    return dir.path().toStdString() + '/';
+FeedLocation TestWindow::feed(const std::string& feedUrl) const {
+    return {dir.path().toStdString(), feedUrl};
 }
 
 void TestWindow::writeOdds(const char* odds) const {

@@ -28,7 +28,8 @@ struct TestWindow {
     explicit TestWindow(const char* odds = OddsFixture,
                         const std::string& feedUrl = "http://127.0.0.1:9/unused");
 
-    std::string feedDir() const;
+    // The window's folder with `feedUrl` as the address of its Updates.
+    FeedLocation feed(const std::string& feedUrl) const;
     void writeOdds(const char* odds) const;
     void removeOdds() const;
     template <typename Control = QWidget> Control* control(const char* name) const {

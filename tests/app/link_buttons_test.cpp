@@ -133,7 +133,7 @@ public:
 void LinkButtonsTest::failingLauncherChangesNothing() {
     TestWindow files;
     FailingLauncher output;
-    MainWindow window{output, files.feedDir(), "http://127.0.0.1:9/unused"};
+    MainWindow window{output, files.feed("http://127.0.0.1:9/unused")};
     const unsigned long long revision = window.board().grid().revision();
     for (const char* name :
          {"betNowButton", "moreBetsButton", "signUpButton", "logonButton", "footerLink"})

@@ -66,7 +66,7 @@ void WindowCloseTest::closeWithBoxOpen() {
     file.write(OddsFixture);
     file.close();
     DesktopOutput output;
-    MainWindow window{output, dir.path().toStdString() + '/', "http://127.0.0.1:9/unused"};
+    MainWindow window{output, {dir.path().toStdString(), "http://127.0.0.1:9/unused"}};
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

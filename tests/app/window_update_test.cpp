@@ -418,7 +418,7 @@ void WindowUpdateTest::closeDuringWaitMessage() {
     server.handle(FeedPath, test_support::answer(200, "too soon"));
     const TestWindow folder{OddsFixture, server.url(FeedPath)};
     DesktopOutput desktop;
-    MainWindow window{desktop, folder.feedDir(), server.url(FeedPath)};
+    MainWindow window{desktop, folder.feed(server.url(FeedPath))};
     window.show();
     int messages = 0;
     bool messageStayed = false;

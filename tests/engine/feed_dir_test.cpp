@@ -17,11 +17,12 @@ struct FeedDirCase {
 };
 
 const FeedDirCase feedDirCases[] = {
-    {"xdg_data_home", "/data", "/home/ann", "/data/brenlow/"},
-    {"xdg_data_home_with_separator", "/data/", "/home/ann", "/data/brenlow/"},
-    {"xdg_data_home_unset", nullptr, "/home/ann", "/home/ann/.local/share/brenlow/"},
-    {"xdg_data_home_empty", "", "/home/ann/", "/home/ann/.local/share/brenlow/"},
-    {"xdg_data_home_relative_is_ignored", "data", "/home/ann", "/home/ann/.local/share/brenlow/"},
+    {"xdg_data_home", "/data", "/home/ann", "/data/brenlow"},
+    {"xdg_data_home_with_separator", "/data/", "/home/ann", "/data/brenlow"},
+    {"xdg_data_home_unset", nullptr, "/home/ann", "/home/ann/.local/share/brenlow"},
+    {"xdg_data_home_empty", "", "/home/ann/", "/home/ann/.local/share/brenlow"},
+    {"xdg_data_home_relative_is_ignored", "data", "/home/ann", "/home/ann/.local/share/brenlow"},
+    {"no_home_starts_at_the_root", nullptr, nullptr, "/.local/share/brenlow"},
 };
 
 class FeedDirTest : public testing::TestWithParam<FeedDirCase> {};
@@ -52,10 +53,10 @@ TEST(FeedDirEnvironment, ReadsXdgDataHomeThenHome) {
     const ScopedEnv home{"HOME", "/home/ann"};
     {
         const ScopedEnv xdg{"XDG_DATA_HOME", "/data"};
-        EXPECT_EQ(userFeedDir(), "/data/brenlow/");
+        EXPECT_EQ(userFeedDir(), "/data/brenlow");
     }
     const ScopedEnv xdg{"XDG_DATA_HOME", nullptr};
-    EXPECT_EQ(userFeedDir(), "/home/ann/.local/share/brenlow/");
+    EXPECT_EQ(userFeedDir(), "/home/ann/.local/share/brenlow");
 }
 
 mode_t modeOf(const std::string& path) {

@@ -83,7 +83,7 @@ TEST(Rebuild, BoardStartsAtSoccerInAmericanAndReadsNothingBeforeItsFirstRebuild)
     RebuildHarness h;
     EXPECT_EQ(h.board.sport().word, "soccer");
     EXPECT_EQ(h.board.oddsFormat(), OddsFormat::American);
-    EXPECT_EQ(h.board.feedDir(), h.dir.path());
+    EXPECT_EQ(h.board.feed().folder, h.dir.path());
     EXPECT_EQ(h.caption(), "");
     EXPECT_EQ(h.grid().rowCount(), 3);
     EXPECT_EQ(h.row(0), EmptyRow);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 #include "tests/support/temp_dir.h"
 
 #include <array>
@@ -22,7 +22,8 @@ const Sport& sportNamed(std::string_view word);
 // the locale says. The board owns the selection, the table and the caption.
 struct RebuildHarness {
     test_support::TempDir dir;
-    OddsBoard board{dir.path()};
+    // No test here updates: the address leads nowhere.
+    OddsBoard board{{dir.path(), "http://127.0.0.1:9/unused"}};
 
     RebuildHarness();
     void writeFeed(const std::string& text) const;

@@ -1,7 +1,7 @@
-#include "feed/download_file.h"
+#include "feed/download_module.h"
 
-#include "feed/curl_library.h"
 #include "feed_test_helpers.h"
+#include "platform/errors.h"
 #include "platform/sys_io.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
@@ -66,7 +66,7 @@ protected:
     Download download(const std::string& path) { return downloadFrom(m_server.url(path)); }
     Download downloadFrom(const std::string& url, const DownloadTimeouts& timeouts = ShortTimeouts,
                           const std::atomic<bool>& stop = NoStop) {
-        return downloadFile(url, m_folder.fd(), "temp", timeouts, stop);
+        return runDownload(url, m_folder.fd(), "temp", timeouts, stop);
     }
 
     test_support::LoopbackHttpServer m_server;
@@ -599,33 +599,39 @@ TEST_F(DownloadFileTest, FileLandsInTheHeldFolderAfterItWasRenamed) {
     m_server.handle("/feed", test_support::answer(200, "the feed"));
 
     const Download result =
-        downloadFile(m_server.url("/feed"), held.fd(), "temp", ShortTimeouts, NoStop);
+        runDownload(m_server.url("/feed"), held.fd(), "temp", ShortTimeouts, NoStop);
 
     expectStored(result, 200, "the feed", renamed + "/temp");
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-// 0 when a download, with libcurl missing, failed as one that cannot reach the server: no
+// 0 when a download, with the download module missing, failed with the error that says so: no
 // request sent, the earlier file left as it was.
-int downloadWithoutLibcurl() {
-    setCurlLibraryName("libbrenlow-absent-curl.so.4");
+int downloadWithoutTheModule() {
+    setDownloadModuleName("libbrenlow-absent-download.so");
     test_support::LoopbackHttpServer server;
     server.handle("/feed", test_support::answer(200, "the feed"));
     const test_support::TempDir dir;
     writeFile(dir.file("temp"), "earlier download");
     const OpenFolder folder{dir.path()};
-    const Download result =
-        downloadFile(server.url("/feed"), folder.fd(), "temp", ShortTimeouts, NoStop);
-    const bool failed = result.end == DownloadEnd::NoAnswer && server.connections() == 0 &&
+    std::string error;
+    try {
+        runDownload(server.url("/feed"), folder.fd(), "temp", ShortTimeouts, NoStop);
+    } catch (const LibraryError& failure) {
+        error = failure.what();
+    }
+    const bool failed = error.starts_with("The download library could not be loaded: "
+                                          "libbrenlow-absent-download.so: ") &&
+                        server.connections() == 0 &&
                         readFile(dir.file("temp")) == "earlier download";
     return failed ? 0 : 1;
 }
 
-// libcurl is loaded by the first download of a process, so the missing one is tried in a fresh
-// process of its own, whatever this one downloaded before.
-TEST(DownloadWithoutLibcurlTest, IsNoAnswerAndTouchesNoFile) {
+// The module is loaded by the first download of a process, so the missing one is tried in a
+// fresh process of its own, whatever this one downloaded before.
+TEST(DownloadWithoutTheModuleTest, SaysTheLibraryCouldNotBeLoadedAndTouchesNoFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(downloadWithoutLibcurl()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(downloadWithoutTheModule()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

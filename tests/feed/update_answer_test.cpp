@@ -195,7 +195,8 @@ TEST_P(UpdateStopTest, EndsWithoutRebuildErrorOrLeftovers) {
     serve(lines(3000, 126));
     StoppingWindow window{GetParam().stopAtWork};
 
-    EXPECT_FALSE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window));
+    EXPECT_FALSE(
+        runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, window.m_stop}, window));
 
     EXPECT_EQ(window.m_calls, GetParam().calls);
     EXPECT_EQ(readFile(m_oddsPath), OldOdds);
@@ -220,7 +221,8 @@ TEST_F(UpdateTest, StopAtTheWaitMessageEndsWithoutRebuildOrLeftovers) {
     serve("too soon");
     ClosedAtTheWaitMessage window;
 
-    EXPECT_FALSE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window));
+    EXPECT_FALSE(
+        runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, window.m_stop}, window));
 
     EXPECT_EQ(window.m_calls,
               (std::vector<std::string>{"show panel", "events", "hide panel", "wait: " + Wait}));

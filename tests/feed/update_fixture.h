@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/update.h"
+#include "board/update.h"
 
 #include "feed_test_helpers.h"
 #include "tests/support/loopback_http_server.h"
@@ -83,7 +83,7 @@ protected:
 
     // Records a rebuild in the window's calls, with the odds.xml it would read.
     void update(const std::string& url) {
-        if (runUpdate({url, m_dir.path(), m_odds, m_window.m_stop, {2s, 300ms}}, m_window)) {
+        if (runUpdate({{m_dir.path(), url}, m_odds, m_window.m_stop, {2s, 300ms}}, m_window)) {
             m_window.m_calls.push_back("rebuild");
             m_oddsAtRebuild = readFile(m_oddsPath);
         }

@@ -1,4 +1,4 @@
-#include "feed/curl_library.h"
+#include "feed/download_module.h"
 #include "platform/sys_io.h"
 #include "update_fixture.h"
 
@@ -52,7 +52,7 @@ TEST_F(UpdateTest, FolderSwappedForALinkDuringTheDownloadChangesNothingElsewhere
     });
 
     EXPECT_TRUE(
-        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, m_window.m_stop}, m_window));
+        runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, m_window.m_stop}, m_window));
 
     EXPECT_EQ(readFile(movedAway + "/odds.xml"), SmallestFeed);
     EXPECT_EQ(feed_test::filesIn(movedAway), std::vector<std::string>{"odds.xml"});
@@ -87,7 +87,7 @@ TEST_F(UpdateTest, FoldersSharingOneLinkedFileNeverInterleave) {
                     std::atomic<bool> stop{false};
                     FakeWindow window;
                     runUpdate(
-                        {servers[1]->url(FeedPath), second.path(), secondOdds, stop, {2s, 300ms}},
+                        {{second.path(), servers[1]->url(FeedPath)}, secondOdds, stop, {2s, 300ms}},
                         window);
                 });
             },
@@ -235,7 +235,7 @@ TEST_F(UpdateTest, FullDiskKeepsNeitherTheDownloadNorTheCopy) {
     FakeWindow window;
 
     EXPECT_EQ(fileErrorOf([&] {
-                  runUpdate({m_server.url(FeedPath), folder + "/", odds, window.m_stop}, window);
+                  runUpdate({{folder + "/", m_server.url(FeedPath)}, odds, window.m_stop}, window);
               }),
               "Disk full");
 
@@ -306,7 +306,7 @@ TEST_F(UpdateTest, LinkIntoAnotherFileSystemFillsItsTargetThereThoughTheFoldersS
     odds.setPath(feedFolder + "odds.xml");
     FakeWindow window;
 
-    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), feedFolder, odds, window.m_stop}, window));
+    EXPECT_TRUE(runUpdate({{feedFolder, m_server.url(FeedPath)}, odds, window.m_stop}, window));
 
     EXPECT_EQ(readFile(target), SmallestFeed);
     EXPECT_TRUE(fs::is_symlink(feedFolder + "odds.xml"));
@@ -324,15 +324,17 @@ TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {
     const std::string url = m_server.url(FeedPath);
 
     const std::string outcome = inChild([&]() -> std::string {
-        // libcurl is loaded while its files are still in reach.
-        if (curlLibrary() == nullptr)
-            return "(no libcurl)";
+        // The download module and libcurl are loaded while their files are still in reach; an
+        // address that is none fetches nothing.
+        const std::atomic<bool> noStop{false};
+        if (runDownload("", AT_FDCWD, "unused", {}, noStop).end != DownloadEnd::NoAnswer)
+            return "(no download module)";
         if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
             return "(no chroot)";
         TextFile odds;
         odds.setPath("/feed/odds.xml");
         FakeWindow window;
-        return fileErrorOf([&] { runUpdate({url, "/feed/", odds, window.m_stop}, window); });
+        return fileErrorOf([&] { runUpdate({{"/feed/", url}, odds, window.m_stop}, window); });
     });
     if (outcome == "(no chroot)")
         GTEST_SKIP() << "cannot change the root folder here";

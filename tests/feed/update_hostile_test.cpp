@@ -57,10 +57,10 @@ TEST_F(UpdateTest, SecondUpdateInTheSameProcessEndsWithTheSharingError) {
     serve("too small");
     NestingWindow window;
     window.m_nestedUpdate = [&] {
-        runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window);
+        runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, window.m_stop}, window);
     };
 
-    EXPECT_TRUE(runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window));
+    EXPECT_TRUE(runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, window.m_stop}, window));
 
     EXPECT_EQ(window.m_nestedError, "I/O error 32");
     EXPECT_EQ(m_server.requests().size(), 1u);

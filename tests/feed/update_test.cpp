@@ -1,4 +1,4 @@
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 #include "platform/sys_io.h"
 #include "update_fixture.h"
 
@@ -248,15 +248,14 @@ TEST_F(UpdateTest, OrdinaryUserUpdatesAFileOfAGroupNotTheirs) {
 // The board runs the Update and rebuilds from what it leaves, unless the window went away.
 class BoardUpdateTest : public UpdateTest {
 protected:
-    void updateBoard(const std::string& url) {
-        m_board.update(url, m_window, m_window.m_stop, {2s, 300ms});
-    }
-    void updateBoard() { updateBoard(m_server.url(FeedPath)); }
+    void updateBoard(OddsBoard& board) { board.update(m_window, m_window.m_stop, {2s, 300ms}); }
+    void updateBoard() { updateBoard(m_board); }
 
-    // Before its first rebuild the board shows no caption; every rebuild gives it a line break.
-    bool rebuilt() const { return !m_board.stampCaption().empty(); }
+    // Before its first rebuild a board shows no caption; every rebuild gives it a line break.
+    static bool rebuilt(const OddsBoard& board) { return !board.stampCaption().empty(); }
+    bool rebuilt() const { return rebuilt(m_board); }
 
-    OddsBoard m_board{m_dir.path()};
+    OddsBoard m_board{{m_dir.path(), m_server.url(FeedPath)}};
 };
 
 // A Soccer feed just large enough to be installed.
@@ -298,10 +297,10 @@ TEST_F(BoardUpdateTest, WindowClosedWhilePaintingLeavesTheTableUnbuilt) {
 }
 
 TEST_F(BoardUpdateTest, FailedUpdateReachesTheCallerWithoutARebuild) {
-    EXPECT_EQ(fileErrorOf([&] { updateBoard(test_support::refusedUrl(FeedPath)); }),
-              "File not found");
+    OddsBoard board{{m_dir.path(), test_support::refusedUrl(FeedPath)}};
+    EXPECT_EQ(fileErrorOf([&] { updateBoard(board); }), "File not found");
     EXPECT_EQ(m_window.m_calls, Failed);
-    EXPECT_FALSE(rebuilt());
+    EXPECT_FALSE(rebuilt(board));
     EXPECT_EQ(feed_test::openDescriptors(m_dir.path()), 0);
 }
 

@@ -1,7 +1,7 @@
 // Bytes as odds.xml, rebuilt for every sport in both formats: American never fails, Decimals
 // fails only with the conversion error, and the table always keeps its shape.
+#include "board/odds_board.h"
 #include "fuzz_input.h"
-#include "odds/odds_board.h"
 #include "platform/errors.h"
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(asText(data, size));
 
     // A fresh board per input, as a fresh start of the window would have.
-    OddsBoard board{file.dir()};
+    OddsBoard board{{file.dir(), "http://127.0.0.1:9/unused"}};
     board.setDecimalSeparator('.');
     for (const Sport& sport : sports()) {
         board.setOddsFormat(OddsFormat::American);

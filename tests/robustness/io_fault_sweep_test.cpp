@@ -1,4 +1,4 @@
-#include "feed/download_file.h"
+#include "feed/download_module.h"
 #include "platform/sys_io.h"
 #include "tests/feed/feed_test_helpers.h"
 #include "tests/robustness/odds_desk.h"
@@ -140,8 +140,8 @@ TEST_P(DownloadSweep, ThrowsTheFileErrorAndTheNextUpdateStartsAfresh) {
     sweep(
         4, GetParam(),
         [](OddsDesk& desk) {
-            downloadFile(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
-                         NoStop);
+            runDownload(desk.m_server.url(FeedPath), AT_FDCWD, desk.m_tempPath, desk.m_timeouts,
+                        NoStop);
         },
         expectOldFeedKept);
 }

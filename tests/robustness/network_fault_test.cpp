@@ -1,4 +1,4 @@
-#include "feed/download_file.h"
+#include "feed/download_module.h"
 #include "tests/feed/feed_test_helpers.h"
 #include "tests/robustness/odds_desk.h"
 
@@ -122,7 +122,7 @@ TEST(LargeDownload, StoresA100MegabyteBodyInConstantMemory) {
     const std::atomic<bool> noStop{false};
 
     const Download stored =
-        downloadFile(desk.m_server.url("/big"), AT_FDCWD, desk.m_tempPath, desk.m_timeouts, noStop);
+        runDownload(desk.m_server.url("/big"), AT_FDCWD, desk.m_tempPath, desk.m_timeouts, noStop);
 
     EXPECT_EQ(stored.end, DownloadEnd::Answered);
     EXPECT_EQ(stored.bytes, BodySize);

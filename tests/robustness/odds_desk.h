@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feed/update.h"
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
+#include "board/update.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,8 +71,7 @@ public:
     void showWaitMessage(const std::string& text) override { m_waitMessages.push_back(text); }
 
     void rebuild() { m_board.rebuild(); }
-    void update(const std::string& url) { m_board.update(url, *this, m_stop, m_timeouts); }
-    void update() { update(m_server.url(FeedPath)); }
+    void update() { m_board.update(*this, m_stop, m_timeouts); }
     void serve(const std::string& body);
     TableView table() const;
     // Descriptors this process holds on files of the feed folder, or on one file of it.
@@ -85,7 +84,7 @@ public:
     ScratchDir m_dir;
     const std::string m_oddsPath = m_dir.file("odds.xml");
     const std::string m_tempPath = m_dir.file("temp");
-    OddsBoard m_board{m_dir.path()};
+    OddsBoard m_board{{m_dir.path(), m_server.url(FeedPath)}};
     // Short enough that a broken answer ends a test in about a second.
     DownloadTimeouts m_timeouts{std::chrono::seconds{2}, std::chrono::milliseconds{500},
                                 DefaultCrawlRate, std::chrono::seconds{1}};

@@ -1,14 +1,13 @@
-#include "odds/odds_board.h"
+#include "board/odds_board.h"
 
 #include "odds/odds_table.h"
 #include "platform/decimal_separator.h"
 
 #include <utility>
 
-OddsBoard::OddsBoard(std::string feedDir)
-    : m_feedDir{std::move(feedDir)}, m_sport{initialSport()}, m_decimalSeparator{
-                                                                  readDecimalSeparator()} {
-    m_oddsFile.setPath(m_feedDir + OddsFileName);
+OddsBoard::OddsBoard(FeedLocation feed)
+    : m_feed{std::move(feed)}, m_sport{initialSport()}, m_decimalSeparator{readDecimalSeparator()} {
+    m_oddsFile.setPath((m_feed.folder / OddsFileName).string());
 }
 
 void OddsBoard::selectSport(const Sport& sport) {
@@ -26,9 +25,9 @@ void OddsBoard::rebuild() {
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
 }
 
-bool OddsBoard::update(const std::string& feedUrl, UpdateHost& host, const std::atomic<bool>& stop,
+bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
                        const DownloadTimeouts& timeouts) {
-    if (!runUpdate({feedUrl, m_feedDir, m_oddsFile, stop, timeouts}, host))
+    if (!runUpdate({m_feed, m_oddsFile, stop, timeouts}, host))
         return false;
     rebuild();
     return true;

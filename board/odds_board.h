@@ -1,12 +1,13 @@
 #pragma once
 
+#include "board/feed_location.h"
+#include "board/update.h"
 #include "feed/download_file.h"
-#include "feed/update.h"
 #include "odds/odds_cell.h"
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
-#include "platform/pattern_engine.h"
 #include "odds/string_grid.h"
+#include "platform/pattern_engine.h"
 #include "platform/text_file.h"
 
 #include <atomic>
@@ -18,9 +19,9 @@
 // the caller, with what was filled so far left in the table.
 class OddsBoard {
 public:
-    // `feedDir` holds odds.xml and ends with a path separator. Nothing is read before the
-    // first rebuild; the selection starts at Soccer in American odds.
-    explicit OddsBoard(std::string feedDir);
+    // Shows odds.xml in `feed`'s folder and updates it from its address. Nothing is read before
+    // the first rebuild; the selection starts at initialSport() in American odds.
+    explicit OddsBoard(FeedLocation feed);
     OddsBoard(const OddsBoard&) = delete;
     OddsBoard& operator=(const OddsBoard&) = delete;
 
@@ -28,7 +29,7 @@ public:
     OddsFormat oddsFormat() const { return m_format; }
     const StringGrid& grid() const { return m_grid; }
     std::string_view stampCaption() const { return m_stampCaption.text(); }
-    const std::string& feedDir() const { return m_feedDir; }
+    const FeedLocation& feed() const { return m_feed; }
 
     // The sport's texts must outlive the board, as those of sports() do.
     void selectSport(const Sport& sport);
@@ -39,11 +40,11 @@ public:
 
     // Fetches the feed into the folder, installs it when it is one, and rebuilds. When `stop`
     // turns true meanwhile, the Update ends early without a rebuild and returns false.
-    bool update(const std::string& feedUrl, UpdateHost& host, const std::atomic<bool>& stop,
+    bool update(UpdateHost& host, const std::atomic<bool>& stop,
                 const DownloadTimeouts& timeouts = {});
 
 private:
-    const std::string m_feedDir;
+    const FeedLocation m_feed;
     TextFile m_oddsFile;
     PatternEngine m_patterns;
     Sport m_sport;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/feed_location.h"
 #include "feed/download_file.h"
 #include "platform/text_file.h"
 
@@ -31,9 +32,8 @@ inline constexpr const char* WaitMessage = "Please wait at least 2 min between u
 inline constexpr const char* OddsFileName = "odds.xml";
 
 struct UpdateRequest {
-    std::string feedUrl;
-    std::string feedDir; // holds odds.xml and the download; ends with a path separator
-    TextFile& oddsFile;  // bound to odds.xml; may still be open from a rebuild that failed
+    FeedLocation feed;
+    TextFile& oddsFile; // bound to odds.xml; may still be open from a rebuild that failed
     // Turns true to stop the Update: the transfer or the copy ends within half a second, and
     // the Update ends as if it had not begun.
     const std::atomic<bool>& stop;

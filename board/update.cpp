@@ -1,5 +1,6 @@
-#include "feed/update.h"
+#include "board/update.h"
 
+#include "feed/download_module.h"
 #include "feed/install_feed.h"
 #include "feed/locked_folder.h"
 #include "platform/errors.h"
@@ -95,12 +96,12 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         host.processPendingEvents();
         if (request.stop)
             return false;
-        folder.emplace(request.feedDir);
+        folder.emplace(request.feed.folder.string());
         target.emplace(*folder, OddsFileName);
         temp.emplace(*folder);
         host.runLongWork([&] {
-            download = downloadFile(request.feedUrl, folder->fd(), TempName, request.timeouts,
-                                    request.stop);
+            download = runDownload(request.feed.url, folder->fd(), TempName, request.timeouts,
+                                   request.stop);
         });
     }
     if (download.end == DownloadEnd::Stopped)
