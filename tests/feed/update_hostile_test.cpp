@@ -111,10 +111,11 @@ TEST_P(SwappedDownloadTest, IsAFailedDownloadThatPublishesNothing) {
         std::filesystem::rename(planted, m_tempPath);
     }};
 
-    EXPECT_EQ(fileErrorOf([&] {
-                  runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, window.m_stop}, window);
-              }),
-              "File not found");
+    EXPECT_EQ(
+        fileErrorOf([&] {
+            runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, window.m_stop}, window);
+        }),
+        "File not found");
 
     EXPECT_EQ(window.m_calls, Failed);
     EXPECT_EQ(readFile(m_oddsPath), OldOdds);

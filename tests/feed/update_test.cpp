@@ -199,7 +199,7 @@ TEST_F(UpdateTest, CopiesA256MebibyteLineInBoundedMemory) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long start = residentHighWater();
         const std::string error = fileErrorOf([&] {
-            runUpdate({m_server.url(FeedPath), m_dir.path(), m_odds, m_window.m_stop}, m_window);
+            runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, m_window.m_stop}, m_window);
         });
         return error + ", memory rose by " + std::to_string(residentHighWater() - start);
     });
