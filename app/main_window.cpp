@@ -33,7 +33,7 @@ MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
 // The odds grid shows the board's grid, so it must go before the board, a member, does; the
 // other controls go with the widget.
 MainWindow::~MainWindow() {
-    delete m_oddsGrid;
+    delete m_controls.oddsGrid;
 }
 
 void MainWindow::setUpWindow() {
@@ -49,18 +49,6 @@ void MainWindow::setUpWindow() {
 
 void MainWindow::createControls() {
     m_controls = ::createControls(*this, m_board.grid());
-    m_footerLink = m_controls.footerLink;
-    m_oddsGrid = m_controls.oddsGrid;
-    m_updatingPanel = m_controls.updatingPanel;
-    m_americanOption = m_controls.americanOption;
-    m_decimalOption = m_controls.decimalOption;
-    m_betNowButton = m_controls.betNowButton;
-    m_moreBetsButton = m_controls.moreBetsButton;
-    m_lastUpdatedLabel = m_controls.lastUpdatedLabel;
-    m_updateButton = m_controls.updateButton;
-    m_signUpButton = m_controls.signUpButton;
-    m_logonButton = m_controls.logonButton;
-    m_bonusNote = m_controls.bonusNote;
 
     // The sport buttons' ids are the sports' places in sports(), the order they were made in.
     m_sportButtons = new QButtonGroup{this};
@@ -69,48 +57,51 @@ void MainWindow::createControls() {
 }
 
 void MainWindow::setUpControls() {
-    m_footerLink->setAlignment(Qt::AlignCenter);
-    m_footerLink->setCursor(Qt::PointingHandCursor);
+    m_controls.footerLink->setAlignment(Qt::AlignCenter);
+    m_controls.footerLink->setCursor(Qt::PointingHandCursor);
 
-    m_oddsGrid->setAccessibleName(QStringLiteral("Odds"));
+    m_controls.oddsGrid->setAccessibleName(QStringLiteral("Odds"));
 
-    m_updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_updatingPanel->setLineWidth(1);
-    m_updatingPanel->setAlignment(Qt::AlignCenter);
-    m_updatingPanel->setAutoFillBackground(true);
-    m_updatingPanel->hide();
+    m_controls.updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_controls.updatingPanel->setLineWidth(1);
+    m_controls.updatingPanel->setAlignment(Qt::AlignCenter);
+    m_controls.updatingPanel->setAutoFillBackground(true);
+    m_controls.updatingPanel->hide();
 
     // Regular, unlike its box. The note's 13-pixel Arial cell comes out as the window font.
-    m_bonusNote->setFont(windowFont());
-    m_bonusNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_bonusNote->setWordWrap(true);
+    m_controls.bonusNote->setFont(windowFont());
+    m_controls.bonusNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_controls.bonusNote->setWordWrap(true);
     // The note sizes itself to its text: its width stays, its height follows the wrapped lines.
-    m_bonusNote->resize(m_bonusNote->width(), m_bonusNote->heightForWidth(m_bonusNote->width()));
+    m_controls.bonusNote->resize(
+        m_controls.bonusNote->width(),
+        m_controls.bonusNote->heightForWidth(m_controls.bonusNote->width()));
 
     m_sportButtons->button(static_cast<int>(&initialSport() - sports().data()))->setChecked(true);
-    m_americanOption->setChecked(true);
-    m_oddsGrid->setFocus();
+    m_controls.americanOption->setChecked(true);
+    m_controls.oddsGrid->setFocus();
 }
 
 void MainWindow::connectEvents() {
     connect(m_sportButtons, &QButtonGroup::idClicked, this, &MainWindow::selectSport);
     // An option reports only becoming selected, never a click on the selected one; by then the
     // other option is already deselected.
-    connect(m_americanOption, &QAbstractButton::toggled, this, [this](bool checked) {
+    connect(m_controls.americanOption, &QAbstractButton::toggled, this, [this](bool checked) {
         if (checked)
             setOddsFormat(OddsFormat::American);
     });
-    connect(m_decimalOption, &QAbstractButton::toggled, this, [this](bool checked) {
+    connect(m_controls.decimalOption, &QAbstractButton::toggled, this, [this](bool checked) {
         if (checked)
             setOddsFormat(OddsFormat::Decimals);
     });
-    connect(m_betNowButton, &QAbstractButton::clicked, this, &MainWindow::openBetNowPage);
-    connect(m_moreBetsButton, &QAbstractButton::clicked, this, &MainWindow::openBetNowPage);
-    connect(m_oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
-    connect(m_updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
-    connect(m_signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
-    connect(m_logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
-    connect(m_footerLink, &ClickLabel::clicked, this, &MainWindow::openMakerSite);
+    connect(m_controls.betNowButton, &QAbstractButton::clicked, this, &MainWindow::openBetNowPage);
+    connect(m_controls.moreBetsButton, &QAbstractButton::clicked, this,
+            &MainWindow::openBetNowPage);
+    connect(m_controls.oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
+    connect(m_controls.updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
+    connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
+    connect(m_controls.logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
+    connect(m_controls.footerLink, &ClickLabel::clicked, this, &MainWindow::openMakerSite);
 }
 
 template <typename Change> void MainWindow::changeBoard(Change&& change) {
@@ -121,8 +112,8 @@ template <typename Change> void MainWindow::changeBoard(Change&& change) {
 }
 
 void MainWindow::showBoard() {
-    m_oddsGrid->refresh();
-    m_lastUpdatedLabel->setCaption(m_board.stampCaption());
+    m_controls.oddsGrid->refresh();
+    m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
 }
 
 void MainWindow::openUrl(const std::string& url) {
@@ -156,8 +147,9 @@ void MainWindow::changeEvent(QEvent* event) {
 
 // The odds grid and the selected option are the only stops, in both directions.
 bool MainWindow::focusNextPrevChild(bool) {
-    QWidget* option = m_americanOption->isChecked() ? m_americanOption : m_decimalOption;
-    (focusWidget() == m_oddsGrid ? option : static_cast<QWidget*>(m_oddsGrid))
+    QWidget* option = m_controls.americanOption->isChecked() ? m_controls.americanOption
+                                                             : m_controls.decimalOption;
+    (focusWidget() == m_controls.oddsGrid ? option : static_cast<QWidget*>(m_controls.oddsGrid))
         ->setFocus(Qt::TabFocusReason);
     return true;
 }
@@ -183,7 +175,7 @@ void MainWindow::updateFeed() {
     {
         TerminationSignalWatch watch{[this](int) { stopUpdate(); }};
         changeBoard([this] {
-            WindowUpdateHost host{*this, *m_updatingPanel, m_output};
+            WindowUpdateHost host{*this, *m_controls.updatingPanel, m_output};
             try {
                 m_board.update(host, m_stopUpdate);
             } catch (const std::exception&) {

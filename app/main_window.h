@@ -7,13 +7,7 @@
 #include <atomic>
 #include <string>
 
-class ClickLabel;
-class OddsGrid;
 class QButtonGroup;
-class QLabel;
-class QRadioButton;
-class QToolButton;
-class StampLabel;
 class UserOutput;
 
 // The main window: it builds the controls and hands each user event to the odds board, which
@@ -65,17 +59,5 @@ private:
     bool m_closeAfterUpdate{};
 
     WindowControls m_controls;
-    ClickLabel* m_footerLink{};
-    OddsGrid* m_oddsGrid{};
     QButtonGroup* m_sportButtons{};
-    QRadioButton* m_americanOption{};
-    QRadioButton* m_decimalOption{};
-    QToolButton* m_betNowButton{};
-    QToolButton* m_moreBetsButton{};
-    StampLabel* m_lastUpdatedLabel{};
-    QToolButton* m_updateButton{};
-    QLabel* m_updatingPanel{};
-    QToolButton* m_signUpButton{};
-    QToolButton* m_logonButton{};
-    QLabel* m_bonusNote{};
 };
