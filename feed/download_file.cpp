@@ -349,10 +349,8 @@ private:
     bool m_ready;
 };
 
-} // namespace
-
-Download downloadFile(const std::string& url, int folder, const std::string& name,
-                      const DownloadTimeouts& timeouts, const std::atomic<bool>& stop) {
+Download download(const std::string& url, int folder, const std::string& name,
+                  const DownloadTimeouts& timeouts, const std::atomic<bool>& stop) {
     // Without libcurl's set-up or a handle the server cannot be reached, which is not reported as
     // such.
     static const CurlSetUp setUp;
@@ -378,4 +376,12 @@ Download downloadFile(const std::string& url, int folder, const std::string& nam
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     return {DownloadEnd::Answered, status, transfer.total(), transfer.fileStatus().st_dev,
             transfer.fileStatus().st_ino};
+}
+
+} // namespace
+
+void downloadFile(const std::string& url, int folder, const std::string& name,
+                  const DownloadTimeouts& timeouts, const std::atomic<bool>& stop,
+                  Download& result) {
+    result = download(url, folder, name, timeouts, stop);
 }

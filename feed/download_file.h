@@ -56,8 +56,9 @@ struct Download {
 // no file either.
 //
 // It is the one entry point of the download module, which holds it with libcurl and which the
-// programs reach through runDownload() (feed/download_module.h).
-extern "C" [[gnu::visibility("default")]] Download downloadFile(const std::string& url, int folder,
-                                                                const std::string& name,
-                                                                const DownloadTimeouts& timeouts,
-                                                                const std::atomic<bool>& stop);
+// programs reach through runDownload() (feed/download_module.h). Its name is the C one, so that
+// the module's look-up needs no mangled name, and the result comes back through `result`, which
+// a function of that linkage cannot return.
+extern "C" [[gnu::visibility("default")]] void
+downloadFile(const std::string& url, int folder, const std::string& name,
+             const DownloadTimeouts& timeouts, const std::atomic<bool>& stop, Download& result);

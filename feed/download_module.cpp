@@ -35,7 +35,9 @@ Download runDownload(const std::string& url, int folder, const std::string& name
                      const DownloadTimeouts& timeouts, const std::atomic<bool>& stop) {
     // A constructor that throws leaves the module to be loaded again by the next call.
     static const DownloadModule module;
-    return module.download()(url, folder, name, timeouts, stop);
+    Download result;
+    module.download()(url, folder, name, timeouts, stop, result);
+    return result;
 }
 
 void setDownloadModuleName(const char* name) {
