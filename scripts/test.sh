@@ -9,6 +9,14 @@ scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENLOW_WERROR=ON "$@"
 cmake --build "$build_dir"
+case " $* " in
+  *BRENLOW_SANITIZE=ON*)
+    # AddressSanitizer's dlopen stands between a program and the download module it loads, so
+    # the program's run path no longer finds the module: name its folder.
+    LD_LIBRARY_PATH="$(cd "$build_dir" && pwd)/feed${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    export LD_LIBRARY_PATH
+    ;;
+esac
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j "$(nproc)"
 case " $* " in
   *BRENLOW_SANITIZE=ON*) ;;

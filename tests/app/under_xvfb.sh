@@ -18,6 +18,8 @@ server=$!
 trap 'kill $server $wm 2>/dev/null; rm -f "$fifo"' EXIT
 read -r display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer, what the desktop's libraries keep is no leak of ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/system-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 if [ -n "$manager" ]; then
     "$manager" >/dev/null 2>&1 &
     wm=$!
