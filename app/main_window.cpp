@@ -6,9 +6,11 @@
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
+#include "app/user_settings.h"
 #include "app/window_update_host.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
+#include "platform/qt/shown_text.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/qt/window_centring.h"
 
@@ -23,6 +25,7 @@
 
 MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
     : m_output{output}, m_board{std::move(feed)} {
+    m_board.setHistoryKeepDays(user_settings::historyKeepDays());
     setUpWindow();
     createControls();
     setUpControls();
@@ -61,6 +64,8 @@ void MainWindow::setUpControls() {
     m_controls.footerLink->setCursor(Qt::PointingHandCursor);
 
     m_controls.oddsGrid->setAccessibleName(QStringLiteral("Odds"));
+    m_controls.oddsGrid->showMovement(m_board.movement());
+    m_controls.oddsGrid->setMovementShown(user_settings::showsOddsMovement());
 
     m_controls.updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_controls.updatingPanel->setLineWidth(1);
@@ -98,6 +103,8 @@ void MainWindow::connectEvents() {
     connect(m_controls.moreBetsButton, &QAbstractButton::clicked, this,
             &MainWindow::openBetNowPage);
     connect(m_controls.oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
+    connect(m_controls.oddsGrid, &OddsGrid::movementShownChanged, this,
+            &user_settings::setShowsOddsMovement);
     connect(m_controls.updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
     connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
     connect(m_controls.logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
@@ -114,6 +121,7 @@ template <typename Change> void MainWindow::changeBoard(Change&& change) {
 void MainWindow::showBoard() {
     m_controls.oddsGrid->refresh();
     m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
+    showHistoryWarning();
 }
 
 void MainWindow::openUrl(const std::string& url) {
@@ -191,6 +199,16 @@ void MainWindow::updateFeed() {
         TerminationSignalWatch::endWith(endingSignal);
     if (std::exchange(m_closeAfterUpdate, false))
         close();
+}
+
+// Where the user looks for the feed's age, never as a box: the Update went well all the same.
+// A warning goes to the output once, not again at every rebuild that meets the same trouble.
+void MainWindow::showHistoryWarning() {
+    const std::optional<std::string>& warning = m_board.historyWarning();
+    m_controls.lastUpdatedLabel->setToolTip(warning ? fromUtf8OrLatin1(*warning) : QString{});
+    if (warning && warning != m_shownHistoryWarning)
+        m_output.showWarning(*warning);
+    m_shownHistoryWarning = warning;
 }
 
 void MainWindow::stopUpdate() {

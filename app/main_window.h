@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -49,6 +50,8 @@ private:
     template <typename Change> void changeBoard(Change&& change);
     void showBoard();
     void openUrl(const std::string& url);
+    // The last Update's history warning on the last-updated box's tooltip, and to the output.
+    void showHistoryWarning();
     // Asks a running Update to stop; it then ends as if it had not begun.
     void stopUpdate();
 
@@ -57,6 +60,7 @@ private:
     std::atomic<bool> m_stopUpdate{};
     bool m_updating{};
     bool m_closeAfterUpdate{};
+    std::optional<std::string> m_shownHistoryWarning;
 
     WindowControls m_controls;
     QButtonGroup* m_sportButtons{};

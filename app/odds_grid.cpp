@@ -2,15 +2,20 @@
 
 #include "app/grid_line.h"
 #include "app/string_grid_model.h"
+#include "platform/qt/shown_text.h"
+#include "platform/qt/tab_separated.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Like the classic grid, each cell's grid line lies outside its size: a column of width 110
@@ -19,6 +24,59 @@ constexpr int ColumnWidths[] = {110, 129, 40, 36, 37, 121};
 constexpr int RowHeight = 15;
 constexpr int GridLine = 1;
 constexpr int RowPitch = RowHeight + GridLine;
+// The odds columns, first team, draw and second team, as the grid's columns.
+constexpr int FirstOddsColumn = 2;
+constexpr int OddsColumns = 3;
+
+// A moved price: a pale tint under its text on the table's white, and a mark that reads on the
+// white and on the selection's dark blue alike.
+struct MoveColours {
+    QColor tint;
+    QColor mark;
+    QColor markOnSelection;
+};
+constexpr MoveColours LongerColours{{0xD9, 0xF2, 0xD9}, {0x1A, 0x7F, 0x37}, {0x8C, 0xF5, 0x9E}};
+constexpr MoveColours ShorterColours{{0xFA, 0xDB, 0xD8}, {0xC0, 0x26, 0x1F}, {0xFF, 0xA3, 0x9B}};
+
+const MoveColours* coloursOf(PriceMove move) {
+    switch (move) {
+    case PriceMove::Longer:
+        return &LongerColours;
+    case PriceMove::Shorter:
+        return &ShorterColours;
+    case PriceMove::None:
+        break;
+    }
+    return nullptr;
+}
+
+// The mark's height in logical pixels, and its gap to the cell's right edge.
+constexpr double MarkHeight = 4;
+constexpr int MarkGap = 2;
+
+// An upward (longer) or downward (shorter) triangle whose right edge is at `right` and whose
+// middle is at `middle`, drawn row by row in whole device pixels, so that it is as crisp at 1.5
+// as at 1.
+void drawMark(QPainter& painter, int right, int middle, bool up, const QColor& colour) {
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform fromDevice = toDevice.inverted();
+    const int height = std::max(3, static_cast<int>(std::lround(MarkHeight * toDevice.m11())));
+    const QPointF anchor = toDevice.map(QPointF(right, middle));
+    const int left = static_cast<int>(std::lround(anchor.x())) - (2 * height - 1);
+    const int top = static_cast<int>(std::lround(anchor.y())) - height / 2;
+    for (int line = 0; line < height; ++line) {
+        const int half = up ? line : height - 1 - line;
+        const QRectF device(left + height - 1 - half, top + line, 2 * half + 1, 1);
+        painter.fillRect(fromDevice.mapRect(device), colour);
+    }
+}
+
+// When a price changed: the time alone today, with the day before that.
+QString changeTime(std::int64_t time) {
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(time);
+    return changed.toString(changed.date() == QDate::currentDate() ? QStringLiteral("HH:mm")
+                                                                   : QStringLiteral("d MMM HH:mm"));
+}
 } // namespace
 
 OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
@@ -65,6 +123,8 @@ void OddsGrid::setUpRows() {
 }
 
 void OddsGrid::refresh() {
+    // The movement may change with the grid unchanged: the same feed recorded again.
+    viewport()->update();
     if (!m_model->refresh())
         return;
     horizontalHeader()->setVisible(m_model->firstRow() > 0);
@@ -122,10 +182,90 @@ void OddsGrid::keepTopRowWhole() {
     viewport()->update();
 }
 
+void OddsGrid::showMovement(const std::vector<RowMovement>& movement) {
+    m_movement = &movement;
+    viewport()->update();
+}
+
+void OddsGrid::setMovementShown(bool shown) {
+    if (shown == m_movementShown)
+        return;
+    m_movementShown = shown;
+    viewport()->update();
+    emit movementShownChanged(shown);
+}
+
+const CellMovement* OddsGrid::movementAt(const QModelIndex& index) const {
+    const int odds = index.column() - FirstOddsColumn;
+    const auto row = static_cast<std::size_t>(index.row() + m_model->firstRow());
+    if (!m_movement || !index.isValid() || odds < 0 || odds >= OddsColumns ||
+        row >= m_movement->size())
+        return nullptr;
+    return &(*m_movement)[row][static_cast<std::size_t>(odds)];
+}
+
 void OddsGrid::paintEvent(QPaintEvent* event) {
+    drawMovementTints();
     QTableView::paintEvent(event);
     drawGridLines();
+    drawMovementMarks();
     drawFocusRow();
+}
+
+// Under the text, so that a selected row's highlight covers it and the text stays as it is.
+void OddsGrid::drawMovementTints() {
+    if (!m_movementShown || !m_movement)
+        return;
+    QPainter painter{viewport()};
+    for (int row = qMax(0, rowAt(0));
+         row < m_model->rowCount() && rowViewportPosition(row) < viewport()->height(); ++row)
+        for (int col = FirstOddsColumn; col < FirstOddsColumn + OddsColumns; ++col) {
+            const QModelIndex index = m_model->index(row, col);
+            const CellMovement* movement = movementAt(index);
+            if (const MoveColours* colours = movement ? coloursOf(movement->move) : nullptr)
+                painter.fillRect(visualRect(index).adjusted(0, 0, -GridLine, -GridLine),
+                                 colours->tint);
+        }
+}
+
+void OddsGrid::drawMovementMarks() {
+    if (!m_movementShown || !m_movement)
+        return;
+    QPainter painter{viewport()};
+    for (int row = qMax(0, rowAt(0));
+         row < m_model->rowCount() && rowViewportPosition(row) < viewport()->height(); ++row)
+        for (int col = FirstOddsColumn; col < FirstOddsColumn + OddsColumns; ++col) {
+            const QModelIndex index = m_model->index(row, col);
+            const CellMovement* movement = movementAt(index);
+            const MoveColours* colours = movement ? coloursOf(movement->move) : nullptr;
+            if (!colours)
+                continue;
+            const QRect cell = visualRect(index).adjusted(0, 0, -GridLine, -GridLine);
+            const bool selected = selectionModel()->isSelected(index);
+            drawMark(painter, cell.right() + 1 - MarkGap, cell.center().y() + 1,
+                     movement->move == PriceMove::Longer,
+                     selected ? colours->markOnSelection : colours->mark);
+        }
+}
+
+// Any odds cell that changed since the history began tells its previous price.
+bool OddsGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const CellMovement* movement = movementAt(indexAt(help->pos()));
+        if (movement && movement->changedAt != 0) {
+            const QString was =
+                movement->was.empty() ? QStringLiteral("blank") : fromUtf8OrLatin1(movement->was);
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("was %1, %2").arg(was, changeTime(movement->changedAt)), viewport(),
+                visualRect(indexAt(help->pos())));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 // The last pixel row and column of every cell, as far as the rows and columns reach.
@@ -193,34 +333,22 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copyAction = menu.addAction(QStringLiteral("&Copy"), this, &OddsGrid::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutVisibleInContextMenu(true);
+    QAction* movementAction =
+        menu.addAction(QStringLiteral("Show odds &movement"), this, &OddsGrid::setMovementShown);
+    movementAction->setCheckable(true);
+    movementAction->setChecked(m_movementShown);
     // Return then chooses the first item, as in any menu opened from the keyboard.
     if (event->reason() != QContextMenuEvent::Mouse)
         menu.setActiveAction(copyAction);
     menu.exec(place);
 }
 
-namespace {
-
-// A cell as one field of a tab-separated line: its own tab, CR or LF would split the row, so
-// they go as \t, \r and \n, and a backslash as \\ so that the form reads back.
-QString separatedField(QString text) {
-    if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\r') &&
-        !text.contains(u'\n'))
-        return text;
-    return text.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'\t', QStringLiteral("\\t"))
-        .replace(u'\r', QStringLiteral("\\r"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
-
-} // namespace
-
 QString OddsGrid::selectedText() const {
     const auto line = [this](auto cell) {
         QStringList cells;
         for (int col = 0; col < m_model->columnCount(); ++col)
-            cells += separatedField(cell(col).toString());
-        return cells.join(u'\t') + u'\n';
+            cells += cell(col).toString();
+        return separatedLine(cells);
     };
     QString text;
     if (m_model->firstRow() > 0)

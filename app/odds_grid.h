@@ -1,8 +1,10 @@
 #pragma once
 
+#include "board/odds_movement.h"
 #include "odds/string_grid.h"
 
 #include <QTableView>
+#include <vector>
 
 class StringGridModel;
 
@@ -11,7 +13,8 @@ class StringGridModel;
 // borders size the columns; selection covers whole rows, a range of them at once, with the left
 // button only; nothing is editable. It scrolls by whole rows. Ctrl+C and the context menu's "Copy"
 // put the selected rows on the clipboard; the menu opens with the right button, the Menu key or
-// Shift+F10.
+// Shift+F10. Odds that moved at the latest Update are marked, longer and shorter apart by colour
+// and by an up or down mark; a tooltip tells any moved price's previous value.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
@@ -25,10 +28,16 @@ public:
     // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;
     void copy();
+    // Marks the cells by `movement`, one entry per grid row, which must outlive the view.
+    void showMovement(const std::vector<RowMovement>& movement);
+    bool movementShown() const { return m_movementShown; }
+    void setMovementShown(bool shown);
 
 signals:
     // A double click of the left button on the cells, the title row or the empty part.
     void leftDoubleClicked();
+    // The context menu's "Show odds movement" was turned on or off.
+    void movementShownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +48,7 @@ protected:
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -47,7 +57,14 @@ private:
     void keepTopRowWhole();
     void drawGridLines();
     void drawFocusRow();
+    // The movement of the cell at `index`; null for a cell that is no odds cell.
+    const CellMovement* movementAt(const QModelIndex& index) const;
+    // The tint under moved prices' text, and the marks over them.
+    void drawMovementTints();
+    void drawMovementMarks();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};
+    const std::vector<RowMovement>* m_movement{};
+    bool m_movementShown = true;
 };

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             history.record(record);
         }
         const double previous = medianMs(
-            rounds, [] {}, [&] { history.previousOdds("soccer"); });
+            rounds, [] {}, [&] { history.oddsMovement("soccer"); });
         std::printf("%-64s %10.2f ms (limit 10)\n", "previous odds of a 15,000-row table",
                     previous);
     }

@@ -258,9 +258,10 @@ report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")
 
 # --- 5: the window ---------------------------------------------------------------------------
 echo "== 5: the window, sport and back with ~15,000 rows, beside the two engine rebuilds"
-switch=() engine=()
+switch=() engine=() marked=()
 for ((round = 0; round < 3; round++)); do
-    switch+=("$(gbench_ms "$build/bench/bench_window" 'BM_SwitchSportAndBack')")
+    switch+=("$(gbench_ms "$build/bench/bench_window" 'BM_SwitchSportAndBack$')")
+    marked+=("$(gbench_ms "$build/bench/bench_window" 'BM_SwitchSportAndBackWithMarks')")
     engine+=("$(gbench_ms "$build/bench/bench_window" 'BM_EngineRebuildsAlone')")
 done
 sw=$(printf '%s\n' "${switch[@]}" | median)
@@ -269,6 +270,11 @@ en=$(printf '%s\n' "${engine[@]}" | median)
 # response feels immediate; the share of the engine's rebuild is shown beside it.
 report "5 window: one sport switch, ms" "$(awk -v a="$sw" -v b="$en" 'BEGIN { printf "%.1f ms, engine %.1f ms of it", a / 2, b / 2 }')" \
     "$(awk -v a="$sw" 'BEGIN { print a / 2 }')" 100
+# The same with a history beside the feed and the marks of the prices that moved at its latest
+# Update drawn.
+sm=$(printf '%s\n' "${marked[@]}" | median)
+report "5 window: one sport switch with marks, ms" "$(awk -v a="$sm" 'BEGIN { printf "%.1f ms", a / 2 }')" \
+    "$(awk -v a="$sm" 'BEGIN { print a / 2 }')" 100
 
 # --- 7: start-up ------------------------------------------------------------------------------
 echo "== 7: brenlow-cli with a 300 kB feed beside an empty Qt Widgets program, $rounds rounds"

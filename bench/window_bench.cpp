@@ -5,12 +5,15 @@
 #include "app/control_layout.h"
 #include "app/main_window.h"
 #include "bench_feeds.h"
+#include "history/feed_matches.h"
+#include "history/odds_history.h"
 #include "odds/sports.h"
 #include "platform/user_output.h"
 
 #include <QApplication>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 #include <filesystem>
 #include <stdexcept>
@@ -26,6 +29,7 @@ class SilentOutput : public UserOutput {
 public:
     void showError(const std::string&) override {}
     void showMessage(const std::string&) override {}
+    void showWarning(const std::string&) override {}
     void openUrl(const std::string&) override {}
 };
 
@@ -35,6 +39,26 @@ std::string windowDir() {
     if (!std::filesystem::exists(dir + "odds.xml")) {
         std::filesystem::create_directory(dir);
         std::filesystem::copy_file(benchFeeds().feed(FeedMegabytes).first, dir + "odds.xml");
+    }
+    return dir;
+}
+
+// The same feed with a history in which one price in twenty moved at the latest Update, so that
+// the table has marks to draw.
+std::string markedWindowDir() {
+    const std::string dir = benchFeeds().dir() + "/window-marks/";
+    if (!std::filesystem::exists(dir + OddsHistory::FileName)) {
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(windowDir() + "odds.xml", dir + "odds.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const FeedRecord now = readFeedRecord(dir + "odds.xml", std::time(nullptr));
+        FeedRecord before = now;
+        before.recordedAt -= 300;
+        for (std::size_t match = 0; match < before.matches.size(); match += 20)
+            before.matches[match].odds[0] += '0';
+        OddsHistory history{dir + OddsHistory::FileName, OddsHistory::Durability::Unsynced};
+        history.record(before);
+        history.record(now);
     }
     return dir;
 }
@@ -64,6 +88,19 @@ void BM_SwitchSportAndBack(benchmark::State& state) {
     window.close();
 }
 
+void BM_SwitchSportAndBackWithMarks(benchmark::State& state) {
+    SilentOutput output;
+    MainWindow window{output, {markedWindowDir(), "http://127.0.0.1:9/"}};
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        clickSport(window, sportNamed("basketball"));
+        clickSport(window, sportNamed("soccer"));
+    }
+    state.counters["rows"] = window.board().grid().rowCount() - 1;
+    window.close();
+}
+
 void BM_EngineRebuildsAlone(benchmark::State& state) {
     OddsBoard board{{windowDir(), "http://127.0.0.1:9/"}};
     for (auto _ : state) {
@@ -74,6 +111,7 @@ void BM_EngineRebuildsAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SwitchSportAndBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchSportAndBackWithMarks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineRebuildsAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace

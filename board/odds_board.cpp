@@ -1,5 +1,6 @@
 #include "board/odds_board.h"
 
+#include "history/history_recording.h"
 #include "odds/odds_table.h"
 #include "platform/decimal_separator.h"
 
@@ -21,14 +22,68 @@ void OddsBoard::setOddsFormat(OddsFormat format) {
 }
 
 void OddsBoard::rebuild() {
+    m_movement.clear();
     rebuildOddsTable(
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
+    readMovement();
+}
+
+void OddsBoard::readMovement() {
+    m_readingWarning.reset();
+    try {
+        if (const std::unique_ptr<OddsHistory> history = openHistory())
+            m_movement = tableMovement(m_grid, m_sport.word, history->oddsMovement(m_sport.word),
+                                       history->latestUpdateTime(), m_format, m_decimalSeparator);
+    } catch (const std::exception& error) {
+        m_readingWarning = std::string{"Odds history unavailable: "} + error.what();
+    }
+    m_movement.resize(static_cast<std::size_t>(m_grid.rowCount()));
 }
 
 bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
                        const DownloadTimeouts& timeouts) {
-    if (!runUpdate({m_feed, m_oddsFile, stop, timeouts}, host))
+    HistoryRecording recording{m_feed.folder, m_historyKeepDays};
+    bool updated = false;
+    try {
+        updated = runUpdate({m_feed, m_oddsFile, stop, timeouts, &recording}, host);
+    } catch (...) {
+        // A feed installed and recorded before a later step failed still had its warning.
+        m_recordingWarning = recording.warning();
+        throw;
+    }
+    m_recordingWarning = recording.warning();
+    if (!updated)
         return false;
     rebuild();
     return true;
+}
+
+MatchKey OddsBoard::matchAt(int row) const {
+    return {std::string{m_sport.word}, std::string{m_grid.cell(DateColumn, row)},
+            std::string{m_grid.cell(Team1Column, row)}, std::string{m_grid.cell(Team2Column, row)}};
+}
+
+std::unique_ptr<OddsHistory> OddsBoard::openHistory() const {
+    const std::filesystem::path file = m_feed.folder / OddsHistory::FileName;
+    if (!std::filesystem::exists(file))
+        return nullptr;
+    return std::make_unique<OddsHistory>(file);
+}
+
+std::vector<OddsChange> OddsBoard::changesAt(int row) const {
+    const std::unique_ptr<OddsHistory> history = openHistory();
+    return history ? history->changesOf(matchAt(row)) : std::vector<OddsChange>{};
+}
+
+TableHistory OddsBoard::tableHistory() const {
+    const std::unique_ptr<OddsHistory> history = openHistory();
+    TableHistory matches;
+    // Row 0 is the title row; a sport without matches has no other.
+    for (int row = 1; row < m_grid.rowCount(); ++row) {
+        MatchKey match = matchAt(row);
+        std::vector<OddsChange> changes =
+            history ? history->changesOf(match) : std::vector<OddsChange>{};
+        matches.emplace_back(std::move(match), std::move(changes));
+    }
+    return matches;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "board/feed_location.h"
+#include "board/odds_movement.h"
 #include "board/update.h"
 #include "feed/download_file.h"
+#include "history/odds_history.h"
 #include "odds/odds_cell.h"
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
@@ -11,7 +13,13 @@
 #include "platform/text_file.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+// Every match of a table with its recorded changes, in the table's order.
+using TableHistory = std::vector<std::pair<MatchKey, std::vector<OddsChange>>>;
 
 // What the window shows and the state behind it: odds.xml, the selected sport and odds format,
 // and the table and last-updated caption rebuilt from the file. Every change of selection and
@@ -27,6 +35,7 @@ public:
 
     const Sport& sport() const { return m_sport; }
     OddsFormat oddsFormat() const { return m_format; }
+    char decimalSeparator() const { return m_decimalSeparator; }
     const StringGrid& grid() const { return m_grid; }
     std::string_view stampCaption() const { return m_stampCaption.text(); }
     const FeedLocation& feed() const { return m_feed; }
@@ -38,12 +47,36 @@ public:
     void setDecimalSeparator(char separator) { m_decimalSeparator = separator; }
     void rebuild();
 
-    // Fetches the feed into the folder, installs it when it is one, and rebuilds. When `stop`
-    // turns true meanwhile, the Update ends early without a rebuild and returns false.
+    // Fetches the feed into the folder, installs it when it is one, records it in the folder's
+    // odds history, and rebuilds. When `stop` turns true meanwhile, the Update ends early
+    // without a rebuild and returns false.
     bool update(UpdateHost& host, const std::atomic<bool>& stop,
                 const DownloadTimeouts& timeouts = {});
+    // Why the last Update could not record its feed in the history, or else why the last
+    // rebuild could not read it, if either failed.
+    const std::optional<std::string>& historyWarning() const {
+        return m_recordingWarning ? m_recordingWarning : m_readingWarning;
+    }
+    // How each odds cell of the table came to its price, one entry per row of grid(), as the
+    // last rebuild read it from the history; fewer when that rebuild stopped with an error.
+    const std::vector<RowMovement>& movement() const { return m_movement; }
+    // How many days the history keeps its changes, from the next Update on.
+    void setHistoryKeepDays(int days) { m_historyKeepDays = days; }
+
+    // The match a row of the table shows, for a row below the title row.
+    MatchKey matchAt(int row) const;
+    // Every recorded change of a row's match, oldest first; throws HistoryError.
+    std::vector<OddsChange> changesAt(int row) const;
+    // Every match of the table with its recorded changes; throws HistoryError.
+    TableHistory tableHistory() const;
 
 private:
+    // The folder's history, or null while it has none: reading makes no store where no Update
+    // has recorded one.
+    std::unique_ptr<OddsHistory> openHistory() const;
+    // Reads movement() for the table just rebuilt; a history that cannot be read leaves none.
+    void readMovement();
+
     const FeedLocation m_feed;
     TextFile m_oddsFile;
     PatternEngine m_patterns;
@@ -52,4 +85,8 @@ private:
     char m_decimalSeparator;
     StringGrid m_grid{6, 3, 1};
     StampCaption m_stampCaption;
+    int m_historyKeepDays = OddsHistory::DefaultKeepDays;
+    std::vector<RowMovement> m_movement;
+    std::optional<std::string> m_recordingWarning;
+    std::optional<std::string> m_readingWarning;
 };

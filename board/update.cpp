@@ -3,12 +3,14 @@
 #include "feed/download_module.h"
 #include "feed/install_feed.h"
 #include "feed/locked_folder.h"
+#include "history/history_recording.h"
 #include "platform/errors.h"
 #include "platform/regular_file.h"
 #include "platform/sys_io.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -120,7 +122,15 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         // A rebuild that stopped with an error may have left it open for reading.
         request.oddsFile.close();
         bool installed = false;
-        host.runLongWork([&] { installed = installFeed(temp->file(), *target, request.stop); });
+        host.runLongWork([&] {
+            const std::string oddsPath = (request.feed.folder / OddsFileName).string();
+            const std::int64_t now = std::time(nullptr);
+            if (request.history)
+                request.history->beforeInstall(oddsPath, now);
+            installed = installFeed(temp->file(), *target, request.stop);
+            if (installed && request.history)
+                request.history->afterInstall(oddsPath, now);
+        });
         if (!installed)
             return false;
     }

@@ -5,10 +5,13 @@
 #include "platform/text_file.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 // What runs an Update around the download and the copy: the window, or a test's stand-in.
+class HistoryRecording;
+
 class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
@@ -38,6 +41,9 @@ struct UpdateRequest {
     // the Update ends as if it had not begun.
     const std::atomic<bool>& stop;
     DownloadTimeouts timeouts{};
+    // Records an installed feed in the folder's odds history while the folder is still held, so
+    // that two programs never record into it at once; none records nothing.
+    HistoryRecording* history{};
 };
 
 // The Update command up to the rebuild: download, size test, install or wait message, erase.

@@ -36,9 +36,14 @@ int main(int argc, char* argv[]) {
                       {arguments.dir ? std::filesystem::path{*arguments.dir} : feedDir(),
                        arguments.feedUrl.value_or(feedAddress())}};
     window.show();
-    for (const std::string& action : arguments.actions)
-        runCliAction(window, action);
-    output.printFinalState(window);
+    bool withHistory = false;
+    for (const std::string& action : arguments.actions) {
+        if (action == HistoryAction)
+            withHistory = true;
+        else
+            runCliAction(window, action);
+    }
+    output.printFinalState(window, withHistory);
     window.close();
     // A script can tell a failed run, an Update's above all, from a good one.
     const bool flushed = std::fflush(stdout) == 0;

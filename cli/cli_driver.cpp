@@ -29,13 +29,15 @@ void printLine(std::FILE* out, const std::string& line) {
 } // namespace
 
 bool isCliAction(std::string_view action) {
-    return isActionWord(action);
+    return isActionWord(action) || action == HistoryAction;
 }
 
 std::string cliActionWords(std::size_t width) {
     std::string text;
     std::size_t lineStart = 0;
-    for (const std::string_view word : actionWords()) {
+    std::vector<std::string_view> words = actionWords();
+    words.push_back(HistoryAction);
+    for (const std::string_view word : words) {
         if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > width) {
             text += '\n';
             lineStart = text.size();

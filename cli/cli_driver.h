@@ -6,7 +6,10 @@
 
 class MainWindow;
 
-// The driver's actions, each a word for what the user does with the mouse.
+// The action that prints the odds history of the final table's matches.
+inline constexpr std::string_view HistoryAction = "history";
+
+// The driver's actions: each a word for what the user does with the mouse, and history.
 bool isCliAction(std::string_view action);
 // The words of every action, for the usage message, wrapped after `width` characters.
 std::string cliActionWords(std::size_t width);

@@ -3,14 +3,19 @@
 #include "app/main_window.h"
 #include "app/odds_grid.h"
 #include "cli/cli_driver.h"
+#include "cli/cli_escape.h"
+#include "odds/odds_table.h"
 #include "odds/sports.h"
 #include "odds/string_grid.h"
 #include "platform/qt/shown_text.h"
+#include "platform/qt/tab_separated.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRadioButton>
+#include <QTimeZone>
 #include <QToolButton>
 #include <algorithm>
 
@@ -59,7 +64,40 @@ QJsonObject selectionOf(const MainWindow& window) {
     return {{QStringLiteral("sport"), sport}, {QStringLiteral("format"), format}};
 }
 
-QJsonArray rowsOf(const StringGrid& grid) {
+// The odds columns' names, first team, draw, second team.
+constexpr std::array<QLatin1StringView, 3> OddsNames{
+    ColumnNames[Odds1Column], ColumnNames[DrawColumn], ColumnNames[Odds2Column]};
+
+// A recorded time for a script: UTC, ISO 8601.
+QString scriptTime(std::int64_t time) {
+    return QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc()).toString(Qt::ISODate);
+}
+
+// A recorded time for a person: local time.
+QString personTime(std::int64_t time) {
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A recorded price as the table shows it in its format; one that the table could not convert
+// stays as the feed gave it.
+std::string shownOdds(const OddsBoard& board, const std::string& odds) {
+    return oddsAsShown(odds, board.oddsFormat(), board.decimalSeparator()).value_or(odds);
+}
+
+// For each odds column with a recorded change, the value before it and when it changed.
+QJsonObject movementOf(const RowMovement& row) {
+    QJsonObject movement;
+    for (std::size_t col = 0; col < row.size(); ++col)
+        if (row[col].changedAt != 0)
+            movement.insert(
+                OddsNames[col],
+                QJsonObject{{QStringLiteral("odds"), jsonText(row[col].was)},
+                            {QStringLiteral("changed"), scriptTime(row[col].changedAt)}});
+    return movement;
+}
+
+QJsonArray rowsOf(const OddsBoard& board) {
+    const StringGrid& grid = board.grid();
     QJsonArray rows;
     // Row 0 is the title row, also when it is the only row and so not a fixed one.
     for (int row = 1; row < grid.rowCount(); ++row) {
@@ -67,9 +105,71 @@ QJsonArray rowsOf(const StringGrid& grid) {
         const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
         for (int col = 0; col < columns; ++col)
             fields.insert(ColumnNames[col], jsonText(grid.cell(col, row)));
+        if (static_cast<std::size_t>(row) < board.movement().size()) {
+            const QJsonObject movement = movementOf(board.movement()[row]);
+            if (!movement.isEmpty())
+                fields.insert(QStringLiteral("previous"), movement);
+        }
         rows.append(fields);
     }
     return rows;
+}
+
+QJsonArray historyOf(const OddsBoard& board, const TableHistory& history) {
+    QJsonArray matches;
+    for (const auto& [match, changes] : history) {
+        QJsonArray shown;
+        for (const OddsChange& change : changes) {
+            QJsonObject fields{{QStringLiteral("time"), scriptTime(change.time)}};
+            if (change.odds)
+                for (std::size_t col = 0; col < OddsNames.size(); ++col)
+                    fields.insert(OddsNames[col], jsonText(shownOdds(board, (*change.odds)[col])));
+            else
+                fields.insert(QStringLiteral("left"), true);
+            shown.append(fields);
+        }
+        matches.append(QJsonObject{{QStringLiteral("date"), jsonText(match.date)},
+                                   {QStringLiteral("team1"), jsonText(match.team1)},
+                                   {QStringLiteral("team2"), jsonText(match.team2)},
+                                   {QStringLiteral("changes"), shown}});
+    }
+    return matches;
+}
+
+// One change a line: sport, date, team 1, team 2, time and the three odds, all three empty
+// where the match left the feed.
+QString historyLines(const OddsBoard& board, const TableHistory& history) {
+    QString lines;
+    for (const auto& [match, changes] : history)
+        for (const OddsChange& change : changes) {
+            QStringList cells{jsonText(match.sport), jsonText(match.date), jsonText(match.team1),
+                              jsonText(match.team2), personTime(change.time)};
+            for (std::size_t col = 0; col < OddsNames.size(); ++col)
+                cells += change.odds ? jsonText(shownOdds(board, (*change.odds)[col])) : QString{};
+            lines += separatedLine(cells);
+        }
+    return lines;
+}
+
+void printHistoryText(std::FILE* out, const OddsBoard& board, const TableHistory& history) {
+    std::string text;
+    for (const auto& [match, changes] : history) {
+        text += "history: " + cliEscape(match.team1) + " v " + cliEscape(match.team2) + ", " +
+                cliEscape(match.date) + '\n';
+        for (const OddsChange& change : changes) {
+            text += "  " + personTime(change.time).toStdString() + "  ";
+            if (!change.odds) {
+                text += "left the feed\n";
+                continue;
+            }
+            for (std::size_t col = 0; col < OddsNames.size(); ++col) {
+                const std::string odds = shownOdds(board, (*change.odds)[col]);
+                text += (col ? " / " : "") + (odds.empty() ? std::string{"-"} : cliEscape(odds));
+            }
+            text += '\n';
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 void write(std::FILE* out, const QByteArray& bytes) {
@@ -103,6 +203,17 @@ void FormattedOutput::showMessage(const std::string& text) {
         m_lines.showMessage(text);
 }
 
+void FormattedOutput::showWarning(const std::string& text) {
+    // The history's trouble at an Update is often the same at the rebuild after it.
+    if (std::ranges::find(m_warnings, text) != m_warnings.end())
+        return;
+    m_warnings.push_back(text);
+    if (m_format == OutputFormat::Json)
+        m_events.push_back({"warning", text});
+    else
+        m_lines.showWarning(text);
+}
+
 void FormattedOutput::openUrl(const std::string& url) {
     if (m_format == OutputFormat::Json)
         m_events.push_back({"open", url});
@@ -110,12 +221,28 @@ void FormattedOutput::openUrl(const std::string& url) {
         m_lines.openUrl(url);
 }
 
-void FormattedOutput::printFinalState(const MainWindow& window) {
+void FormattedOutput::printFinalState(const MainWindow& window, bool withHistory) {
+    const OddsBoard& board = window.board();
+    std::optional<TableHistory> history;
+    if (withHistory) {
+        try {
+            history = board.tableHistory();
+        } catch (const std::exception& error) {
+            showWarning(std::string{"Odds history unavailable: "} + error.what());
+        }
+    }
     switch (m_format) {
     case OutputFormat::Text:
         ::printFinalState(window, m_out);
+        if (history)
+            printHistoryText(m_out, board, *history);
         break;
     case OutputFormat::Tsv:
+        if (withHistory) {
+            if (history)
+                write(m_out, withControlsEscaped(historyLines(board, *history)).toUtf8());
+            break;
+        }
         // Every row selected, then the window's own Copy text, so the two never disagree.
         window.controls().oddsGrid->selectAll();
         write(m_out, withControlsEscaped(window.controls().oddsGrid->selectedText()).toUtf8());
@@ -125,15 +252,16 @@ void FormattedOutput::printFinalState(const MainWindow& window) {
         for (const Event& event : m_events)
             events.append(QJsonObject{{QStringLiteral("kind"), jsonText(event.kind)},
                                       {QStringLiteral("text"), jsonText(event.text)}});
-        const OddsBoard& board = window.board();
         const QJsonObject codes{
             {QStringLiteral("competitionId"), jsonText(board.sport().competitionId)},
             {QStringLiteral("sportCode"), jsonText(board.sport().sportCode)}};
-        const QJsonObject document{{QStringLiteral("events"), events},
-                                   {QStringLiteral("selection"), selectionOf(window)},
-                                   {QStringLiteral("codes"), codes},
-                                   {QStringLiteral("label"), jsonText(board.stampCaption())},
-                                   {QStringLiteral("rows"), rowsOf(board.grid())}};
+        QJsonObject document{{QStringLiteral("events"), events},
+                             {QStringLiteral("selection"), selectionOf(window)},
+                             {QStringLiteral("codes"), codes},
+                             {QStringLiteral("label"), jsonText(board.stampCaption())},
+                             {QStringLiteral("rows"), rowsOf(board)}};
+        if (history)
+            document.insert(QStringLiteral("history"), historyOf(board, *history));
         write(m_out, QJsonDocument{document}.toJson());
         break;
     }

@@ -31,8 +31,10 @@ public:
     void openUrl(const std::string& url) override;
     // Whether an error box was shown; the wait message is no error.
     bool errorShown() const { return m_errorShown; }
-    // The selection, the codes, the label and the table, once every action has run.
-    void printFinalState(const MainWindow& window);
+    void showWarning(const std::string& text) override;
+    // The selection, the codes, the label and the table, once every action has run; with the
+    // table's recorded odds history, in place of the table in `tsv`.
+    void printFinalState(const MainWindow& window, bool withHistory);
 
 private:
     struct Event {
@@ -45,4 +47,5 @@ private:
     PrintingOutput m_lines;
     std::vector<Event> m_events;
     bool m_errorShown{};
+    std::vector<std::string> m_warnings;
 };

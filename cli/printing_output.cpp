@@ -11,6 +11,10 @@ void PrintingOutput::showMessage(const std::string& text) {
     print("message: ", text);
 }
 
+void PrintingOutput::showWarning(const std::string& text) {
+    print("warning: ", text);
+}
+
 void PrintingOutput::openUrl(const std::string& url) {
     print("open: ", url);
 }

@@ -12,6 +12,7 @@ public:
 
     void showError(const std::string& text) override;
     void showMessage(const std::string& text) override;
+    void showWarning(const std::string& text) override;
     void openUrl(const std::string& url) override;
     // Whether an error box was shown; the wait message is no error.
     bool errorShown() const { return m_errorShown; }

@@ -22,7 +22,8 @@ public:
     const std::optional<std::string>& warning() const { return m_warning; }
 
 private:
-    template <typename Work> void attempt(std::int64_t now, Work&& work);
+    template <typename Work>
+    void attempt(const std::string& oddsPath, std::int64_t now, Work&& work);
 
     std::filesystem::path m_folder;
     int m_keepDays;

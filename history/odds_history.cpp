@@ -241,22 +241,31 @@ ORDER BY c.update_id)");
     return changes;
 }
 
-std::map<MatchKey, PreviousOdds> OddsHistory::previousOdds(std::string_view sport) {
+std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view sport) {
     // "+sport" reads the table in order; through the index on the names SQLite would look each
     // row up on its own, several times slower for a whole sport.
     Statement rows = m_database->prepare(
-        "SELECT date, team1, team2, was1, was_draw, was2, changed1, changed_draw, changed2 "
-        "FROM matches WHERE +sport = ? AND present = 1");
+        "SELECT date, team1, team2, odds1, draw, odds2, was1, was_draw, was2, changed1, "
+        "changed_draw, changed2 FROM matches WHERE +sport = ? AND present = 1");
     rows.bind(1, sport);
-    std::map<MatchKey, PreviousOdds> previous;
+    std::map<MatchKey, OddsMovement> movement;
     while (rows.step()) {
-        PreviousOdds odds;
+        OddsMovement odds{oddsAt(rows, 3), {}};
         for (int col = 0; col < 3; ++col)
-            if (!rows.isNull(3 + col))
-                odds[col] = PreviousPrice{std::string{rows.text(3 + col)}, rows.integer(6 + col)};
-        previous.emplace(MatchKey{std::string{sport}, std::string{rows.text(0)},
+            if (!rows.isNull(6 + col))
+                odds.previous[col] =
+                    PreviousPrice{std::string{rows.text(6 + col)}, rows.integer(9 + col)};
+        movement.emplace(MatchKey{std::string{sport}, std::string{rows.text(0)},
                                   std::string{rows.text(1)}, std::string{rows.text(2)}},
                          std::move(odds));
     }
-    return previous;
+    return movement;
+}
+
+std::optional<std::int64_t> OddsHistory::latestUpdateTime() {
+    Statement latest =
+        m_database->prepare("SELECT recorded_at FROM updates ORDER BY id DESC LIMIT 1");
+    if (!latest.step())
+        return std::nullopt;
+    return latest.integer(0);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -53,6 +52,13 @@ struct PreviousPrice {
 };
 using PreviousOdds = std::array<std::optional<PreviousPrice>, 3>;
 
+// A match's odds now, and how each column came to them.
+struct OddsMovement {
+    MatchOdds now;
+    PreviousOdds previous;
+    bool operator==(const OddsMovement&) const = default;
+};
+
 // The odds history of one feed folder, history.sqlite: every Update's changes, kept for a
 // number of days. Each recording is one transaction, so a reader sees whole Updates only.
 class OddsHistory {
@@ -80,8 +86,11 @@ public:
 
     // A match's changes, oldest first.
     std::vector<OddsChange> changesOf(const MatchKey& match);
-    // For each match of `sport` now in the feed, each column's value before its latest change.
-    std::map<MatchKey, PreviousOdds> previousOdds(std::string_view sport);
+    // For each match of `sport` now in the feed, its odds and each column's value before its
+    // latest change.
+    std::map<MatchKey, OddsMovement> oddsMovement(std::string_view sport);
+    // When the latest Update was recorded; none before the first.
+    std::optional<std::int64_t> latestUpdateTime();
 
 private:
     // Removes what is older than `cutOff` and no longer needed to know the odds at that time.

@@ -53,10 +53,16 @@ std::string decimalOdds(long long american, char decimalSeparator) {
     return formatGeneral(magnitude + 100, magnitude, 2, decimalSeparator);
 }
 
+std::string oddsInFormat(std::string_view oddsText, OddsFormat format, char decimalSeparator) {
+    if (format == OddsFormat::American)
+        return std::string{oddsText};
+    return decimalOdds(parseInteger(oddsText), decimalSeparator);
+}
+
 std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
                      char decimalSeparator) {
     std::string text = oddsText(patterns, line);
     if (format == OddsFormat::American)
         return text;
-    return decimalOdds(parseInteger(text), decimalSeparator);
+    return oddsInFormat(text, format, decimalSeparator);
 }

@@ -13,5 +13,9 @@ enum class OddsFormat { American, Decimals };
 std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
                      char decimalSeparator);
 
+// An American odds cell's text as the table shows it in `format`; throws ConvertError as
+// oddsCell does.
+std::string oddsInFormat(std::string_view oddsText, OddsFormat format, char decimalSeparator);
+
 // Decimal odds of an American value, in the general number format.
 std::string decimalOdds(long long american, char decimalSeparator);

@@ -26,6 +26,16 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild);
 // first match takes over. The title row itself is left alone.
 void resetTable(StringGrid& grid);
 
+// The table's columns, left to right.
+enum OddsColumn : int {
+    DateColumn,
+    Team1Column,
+    Odds1Column,
+    DrawColumn,
+    Odds2Column,
+    Team2Column
+};
+
 // The titles of the table's six columns.
 inline constexpr const char* ColumnTitles[] = {"Date", "Team 1", "Stake",
                                                "Draw", "Stake",  "Team 2"};

@@ -12,6 +12,9 @@ public:
     virtual void showError(const std::string& text) = 0;
     // The program's own message box, caption "Brenlow", no icon, one OK button.
     virtual void showMessage(const std::string& text) = 0;
+    // Something the user should know that needs no answer, such as an odds history that could
+    // not be written; it never opens a box in the middle of an Update.
+    virtual void showWarning(const std::string& text) = 0;
     // Hands the address, unchanged, to the user's default browser; does not wait, reports nothing.
     virtual void openUrl(const std::string& url) = 0;
 };

@@ -11,6 +11,8 @@ class DesktopOutput : public UserOutput {
 public:
     void showError(const std::string& text) override;
     void showMessage(const std::string& text) override;
+    // Nothing: the window shows its warnings where they do not interrupt.
+    void showWarning(const std::string&) override {}
     void openUrl(const std::string& url) override;
 };
 

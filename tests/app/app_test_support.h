@@ -14,6 +14,7 @@ class RecordingOutput : public UserOutput {
 public:
     void showError(const std::string& text) override { shown.push_back("error: " + text); }
     void showMessage(const std::string& text) override { shown.push_back("message: " + text); }
+    void showWarning(const std::string& text) override { shown.push_back("warning: " + text); }
     void openUrl(const std::string& url) override { shown.push_back("open: " + url); }
 
     std::vector<std::string> shown;

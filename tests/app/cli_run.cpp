@@ -2,12 +2,15 @@
 
 #include <QProcess>
 
-CliResult runCli(const QStringList& arguments, const QString& workingDir) {
+CliResult runCli(const QStringList& arguments, const QString& workingDir,
+                 const std::vector<std::pair<QString, QString>>& environment) {
     QProcess process;
     process.setWorkingDirectory(workingDir);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const auto& [name, value] : environment)
+        variables.insert(name, value);
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(BRENLOW_CLI), arguments);
     process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 struct CliResult {
     int exitCode;
@@ -10,5 +12,6 @@ struct CliResult {
     QByteArray err;
 };
 
-// Runs the built brenlow-cli under LC_ALL=C and waits for it to end.
-CliResult runCli(const QStringList& arguments, const QString& workingDir = {});
+// Runs the built brenlow-cli under LC_ALL=C and `environment`, and waits for it to end.
+CliResult runCli(const QStringList& arguments, const QString& workingDir = {},
+                 const std::vector<std::pair<QString, QString>>& environment = {});

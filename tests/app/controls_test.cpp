@@ -2,8 +2,8 @@
 
 #include "app/control_layout.h"
 #include "app/user_event.h"
-#include "platform/qt/window_centring.h"
 #include "odds/sports.h"
+#include "platform/qt/window_centring.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -71,7 +71,7 @@ TEST(HistoryRecording, TheFirstUpdateAlreadyShowsMovement) {
     EXPECT_EQ(recording.warning(), std::nullopt);
 
     OddsHistory history{dir.file("history.sqlite")};
-    const PreviousOdds previous = history.previousOdds("soccer").at(Reds);
+    const PreviousOdds previous = history.oddsMovement("soccer").at(Reds).previous;
     EXPECT_EQ(previous[0], (PreviousPrice{"-150", 200}));
     // A second Update records only after the install.
     HistoryRecording next{dir.path(), OddsHistory::DefaultKeepDays};

@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, OddsHistorySequence, testing::ValuesIn(seque
 TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     const TempDir dir;
     OddsHistory history{dir.file("history.sqlite")};
+    EXPECT_EQ(history.latestUpdateTime(), std::nullopt);
     const auto feed = [](MatchOdds odds) {
         return Feed{match("soccer", "Reds", "Blues", std::move(odds)),
                     match("soccer", "Greens", "Whites", {"+110", "+240", "-120"})};
@@ -107,17 +108,19 @@ TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     history.record({"e", 500, {match("soccer", "Greens", "Whites", {"+110", "+240", "-120"})}});
     history.record({"f", 600, feed({"+130", "+230", "-110"})});
 
-    const std::map<MatchKey, PreviousOdds> previous = history.previousOdds("soccer");
+    const std::map<MatchKey, OddsMovement> previous = history.oddsMovement("soccer");
     const MatchKey reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
     const MatchKey greens{"soccer", "2026-12-13 15:00", "Greens", "Whites"};
     ASSERT_EQ(previous.size(), 2u);
     // Back after leaving: what it had before is no previous price.
-    EXPECT_EQ(previous.at(reds), PreviousOdds{});
-    EXPECT_EQ(previous.at(greens), PreviousOdds{});
-    EXPECT_TRUE(history.previousOdds("basketball").empty());
+    EXPECT_EQ(previous.at(reds).previous, PreviousOdds{});
+    EXPECT_EQ(previous.at(greens).previous, PreviousOdds{});
+    EXPECT_TRUE(history.oddsMovement("basketball").empty());
 
     history.record({"g", 700, feed({"+140", "+230", "-105"})});
-    const PreviousOdds moved = history.previousOdds("soccer").at(reds);
+    EXPECT_EQ(history.latestUpdateTime(), 700);
+    EXPECT_EQ(history.oddsMovement("soccer").at(reds).now, (MatchOdds{"+140", "+230", "-105"}));
+    const PreviousOdds moved = history.oddsMovement("soccer").at(reds).previous;
     EXPECT_EQ(moved[0], (PreviousPrice{"+130", 700}));
     EXPECT_EQ(moved[1], std::nullopt);
     EXPECT_EQ(moved[2], (PreviousPrice{"-110", 700}));
@@ -132,7 +135,8 @@ TEST(OddsHistory, PreviousPriceIsDatedByTheChangeNotTheLastRecording) {
     history.record({"a", 100, feed("+150")});
     history.record({"b", 200, feed("+120")});
     history.record({"c", 300, feed("+120")});
-    EXPECT_EQ(history.previousOdds("tennis").begin()->second[0], (PreviousPrice{"+150", 200}));
+    EXPECT_EQ(history.oddsMovement("tennis").begin()->second.previous[0],
+              (PreviousPrice{"+150", 200}));
 }
 
 TEST(OddsHistory, PrunesChangesOlderThanTheKeptDaysButKeepsTheStateAtTheCutOff) {

@@ -1,0 +1,76 @@
+#include "board/odds_movement.h"
+
+#include "odds/odds_table.h"
+#include "platform/errors.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr std::array<int, 3> OddsColumns{Odds1Column, DrawColumn, Odds2Column};
+
+// What a stake of 100 returns at American odds, as a fraction: comparable across signs.
+std::optional<double> payout(std::string_view american) {
+    if (!american.empty() && american.front() == '+')
+        american.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] =
+        std::from_chars(american.data(), american.data() + american.size(), value);
+    if (error != std::errc{} || end != american.data() + american.size() || value == 0)
+        return std::nullopt;
+    return value > 0 ? 1.0 + static_cast<double>(value) / 100.0
+                     : 1.0 + 100.0 / static_cast<double>(-value);
+}
+
+} // namespace
+
+std::optional<std::string> oddsAsShown(const std::string& odds, OddsFormat format,
+                                       char decimalSeparator) {
+    try {
+        return oddsInFormat(odds, format, decimalSeparator);
+    } catch (const ConvertError&) {
+        return std::nullopt;
+    }
+}
+
+PriceMove priceMove(std::string_view before, std::string_view after) {
+    const std::optional<double> from = payout(before);
+    const std::optional<double> to = payout(after);
+    if (!from || !to || *from == *to)
+        return PriceMove::None;
+    return *to > *from ? PriceMove::Longer : PriceMove::Shorter;
+}
+
+std::vector<RowMovement> tableMovement(const StringGrid& grid, std::string_view sport,
+                                       const std::map<MatchKey, OddsMovement>& movement,
+                                       std::optional<std::int64_t> latestUpdate, OddsFormat format,
+                                       char decimalSeparator) {
+    std::vector<RowMovement> rows(static_cast<std::size_t>(grid.rowCount()));
+    if (movement.empty())
+        return rows;
+    MatchKey key{std::string{sport}, {}, {}, {}};
+    // Row 0 is the title row.
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        key.date = grid.cell(DateColumn, row);
+        key.team1 = grid.cell(Team1Column, row);
+        key.team2 = grid.cell(Team2Column, row);
+        const auto found = movement.find(key);
+        if (found == movement.end())
+            continue;
+        const OddsMovement& odds = found->second;
+        for (std::size_t col = 0; col < OddsColumns.size(); ++col) {
+            const std::optional<PreviousPrice>& previous = odds.previous[col];
+            // A history that missed the feed shown now tells nothing of it.
+            if (!previous || oddsAsShown(odds.now[col], format, decimalSeparator) !=
+                                 grid.cell(OddsColumns[col], row))
+                continue;
+            CellMovement& cell = rows[static_cast<std::size_t>(row)][col];
+            cell.was =
+                oddsAsShown(previous->value, format, decimalSeparator).value_or(previous->value);
+            cell.changedAt = previous->changedAt;
+            if (previous->changedAt == latestUpdate)
+                cell.move = priceMove(previous->value, odds.now[col]);
+        }
+    }
+    return rows;
+}

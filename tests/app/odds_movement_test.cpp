@@ -1,0 +1,261 @@
+#include "app/odds_grid.h"
+#include "app_test_support.h"
+#include "history/odds_history.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+// Moved prices in the table: the marks, their tooltips and the switch that turns them off.
+class OddsMovementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void marksDrawn_data();
+    void marksDrawn();
+    void tableUnchangedWithoutMovement();
+    void tooltips_data();
+    void tooltips();
+    void switchKeptAcrossStarts();
+};
+
+namespace {
+
+// The marks' colours: on the table's white and on the selection.
+const QColor LongerMark{0x1A, 0x7F, 0x37};
+const QColor ShorterMark{0xC0, 0x26, 0x1F};
+const QColor LongerOnSelection{0x8C, 0xF5, 0x9E};
+const QColor ShorterOnSelection{0xFF, 0xA3, 0x9B};
+const QColor LongerTint{0xD9, 0xF2, 0xD9};
+const QColor ShorterTint{0xFA, 0xDB, 0xD8};
+
+constexpr std::int64_t Minute = 60;
+constexpr std::int64_t Day = 24 * 60 * Minute;
+
+// The fixture's Soccer table, recorded three times: Reds' first price shortened from -120 and
+// Greens' second lengthened from -130 at the latest Update; Greens' first moved from +100 three
+// days before, and nothing else ever moved.
+struct MovedWindow {
+    explicit MovedWindow(bool moved = true) {
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        const auto feed = [](MatchOdds reds, MatchOdds greens) {
+            return std::vector<FeedMatch>{
+                {{"soccer", "2026-12-13 15:00", "Reds", "Blues"}, std::move(reds)},
+                {{"soccer", "2026-12-14 17:30", "Greens", "Whites"}, std::move(greens)},
+            };
+        };
+        OddsHistory history{(test.dir.path() + "/history.sqlite").toStdString()};
+        if (moved) {
+            history.record(
+                {"a", now - 4 * Day, feed({"-120", "+250", "+130"}, {"+100", "+240", "-130"})});
+            history.record(
+                {"b", earlier, feed({"-120", "+250", "+130"}, {"+110", "+240", "-130"})});
+        }
+        history.record({"c", latest, feed({"-150", "+250", "+130"}, {"+110", "+240", "-120"})});
+    }
+
+    // Shown with the soccer table rebuilt from the history, no row selected unless asked.
+    QTableView* table() {
+        test.window->show();
+        test.control<QAbstractButton>("soccerButton")->click();
+        auto* grid = test.control<QTableView>("oddsGrid");
+        grid->clearSelection();
+        return grid;
+    }
+
+    const std::int64_t latest = QDateTime::currentSecsSinceEpoch() - Minute;
+    const std::int64_t earlier = QDateTime::currentSecsSinceEpoch() - 3 * Day;
+    TestWindow test;
+};
+
+QImage rendered(QTableView& table, double scale) {
+    QImage image{table.size() * scale, QImage::Format_RGB32};
+    image.setDevicePixelRatio(scale);
+    table.render(&image);
+    return image;
+}
+
+// The device pixels of `colour` in a cell, as rows from top to bottom, each the count of such
+// pixels in that pixel row (empty rows left out).
+QList<int> colourRows(const QImage& image, const QTableView& table, const QModelIndex& index,
+                      const QColor& colour, double scale) {
+    const QRect cell =
+        table.visualRect(index).translated(table.viewport()->mapTo(&table, QPoint{}));
+    const QRect device{(QPointF{cell.topLeft()} * scale).toPoint(),
+                       (QPointF{cell.bottomRight() + QPoint{1, 1}} * scale).toPoint()};
+    QList<int> rows;
+    for (int y = device.top(); y < device.bottom(); ++y) {
+        int count = 0;
+        for (int x = device.left(); x < device.right(); ++x)
+            count += image.pixelColor(x, y) == colour;
+        if (count > 0)
+            rows += count;
+    }
+    return rows;
+}
+
+bool pointsUp(const QList<int>& rows) {
+    return rows.size() >= 3 && rows.front() == 1 && rows.back() > rows.front() &&
+           std::is_sorted(rows.begin(), rows.end());
+}
+
+bool pointsDown(const QList<int>& rows) {
+    return rows.size() >= 3 && rows.back() == 1 && rows.front() > rows.back() &&
+           std::is_sorted(rows.rbegin(), rows.rend());
+}
+
+QString tooltipAt(QTableView& table, int row, int col) {
+    // A tip that is hidden fades out first.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("a tip that stays");
+    const QPoint place = table.visualRect(table.model()->index(row, col)).center();
+    QHelpEvent help{QEvent::ToolTip, place, table.viewport()->mapToGlobal(place)};
+    QApplication::sendEvent(table.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString{};
+}
+
+} // namespace
+
+void OddsMovementTest::initTestCase() {
+    // The switch is kept in the user's configuration; these tests keep their own.
+    static QTemporaryDir configuration;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
+}
+
+void OddsMovementTest::marksDrawn_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("selected");
+    for (const double scale : {1.0, 1.5})
+        for (const bool selected : {false, true})
+            QTest::addRow("%g%s", scale, selected ? ", selected" : "") << scale << selected;
+}
+
+// A shortened price has a downward mark, a lengthened one an upward mark, each a whole triangle
+// of device pixels at every scale; an unchanged price and one that moved before the latest
+// Update have neither mark nor tint.
+void OddsMovementTest::marksDrawn() {
+    QFETCH(double, scale);
+    QFETCH(bool, selected);
+    MovedWindow window;
+    QTableView* table = window.table();
+    if (selected) {
+        table->selectRow(0);
+        table->selectionModel()->select(table->model()->index(1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    const QImage image = rendered(*table, scale);
+    const auto cell = [&](int row, int col) { return table->model()->index(row, col); };
+    const auto rows = [&](int row, int col, const QColor& colour) {
+        return colourRows(image, *table, cell(row, col), colour, scale);
+    };
+
+    const QList<int> shorter = rows(0, 2, selected ? ShorterOnSelection : ShorterMark);
+    QVERIFY2(pointsDown(shorter), qPrintable(QDebug::toString(shorter)));
+    const QList<int> longer = rows(1, 4, selected ? LongerOnSelection : LongerMark);
+    QVERIFY2(pointsUp(longer), qPrintable(QDebug::toString(longer)));
+    // Tinted on white; the selection's highlight covers the tint.
+    QCOMPARE(rows(0, 2, ShorterTint).isEmpty(), selected);
+    QCOMPARE(rows(1, 4, LongerTint).isEmpty(), selected);
+
+    for (const QColor& colour : {ShorterMark, LongerMark, ShorterOnSelection, LongerOnSelection,
+                                 ShorterTint, LongerTint}) {
+        QVERIFY(rows(0, 3, colour).isEmpty()); // Reds' draw, never moved
+        QVERIFY(rows(1, 2, colour).isEmpty()); // Greens' first price, moved days ago
+    }
+
+    // In decimal odds the same prices moved the same way.
+    window.test.control<QRadioButton>("decimalOption")->click();
+    table->clearSelection();
+    const QImage decimals = rendered(*table, scale);
+    QVERIFY(pointsDown(colourRows(decimals, *table, cell(0, 2), ShorterMark, scale)));
+}
+
+// With a history in which nothing moved, the table is pixel for pixel what it is without one.
+void OddsMovementTest::tableUnchangedWithoutMovement() {
+    MovedWindow unmoved{false};
+    const QImage withHistory = rendered(*unmoved.table(), 1.5);
+
+    TestWindow bare;
+    bare.window->show();
+    bare.control<QAbstractButton>("soccerButton")->click();
+    auto* table = bare.control<QTableView>("oddsGrid");
+    table->clearSelection();
+    QCOMPARE(rendered(*table, 1.5), withHistory);
+}
+
+void OddsMovementTest::tooltips_data() {
+    QTest::addColumn<bool>("decimals");
+    QTest::newRow("american") << false;
+    QTest::newRow("decimals") << true;
+}
+
+// Any price with a recorded change tells its previous value and when it changed, in the table's
+// format; today by the time alone.
+void OddsMovementTest::tooltips() {
+    QFETCH(bool, decimals);
+    MovedWindow window;
+    QTableView* table = window.table();
+    if (decimals)
+        window.test.control<QRadioButton>("decimalOption")->click();
+    const auto time = [](std::int64_t at, const char* format) {
+        return QDateTime::fromSecsSinceEpoch(at).toString(QString::fromLatin1(format));
+    };
+    const QString today =
+        QDateTime::fromSecsSinceEpoch(window.latest).date() == QDate::currentDate() ? "HH:mm"
+                                                                                    : "d MMM HH:mm";
+    QCOMPARE(tooltipAt(*table, 0, 2),
+             QStringLiteral("was %1, %2")
+                 .arg(decimals ? "1.8" : "-120", time(window.latest, qPrintable(today))));
+    QCOMPARE(tooltipAt(*table, 1, 2),
+             QStringLiteral("was %1, %2")
+                 .arg(decimals ? "2" : "+100", time(window.earlier, "d MMM HH:mm")));
+    QCOMPARE(tooltipAt(*table, 0, 3), QString{});
+    QCOMPARE(tooltipAt(*table, 0, 1), QString{});
+}
+
+// The context menu's switch turns the marks off, and a new window starts with them off.
+void OddsMovementTest::switchKeptAcrossStarts() {
+    const auto toggleFromMenu = [](QTableView* table) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text().remove(u'&') == QStringLiteral("Show odds movement"))
+                    action->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
+        QApplication::sendEvent(table->viewport(), &event);
+    };
+    const auto marked = [](QTableView* table) {
+        return !colourRows(rendered(*table, 1), *table, table->model()->index(0, 2), ShorterMark, 1)
+                    .isEmpty();
+    };
+    {
+        MovedWindow window;
+        QTableView* table = window.table();
+        QVERIFY(marked(table));
+        toggleFromMenu(table);
+        QVERIFY(!marked(table));
+    }
+    {
+        MovedWindow window;
+        QTableView* table = window.table();
+        QVERIFY(!marked(table));
+        toggleFromMenu(table);
+        QVERIFY(marked(table));
+    }
+    MovedWindow window;
+    QVERIFY(marked(window.table()));
+}
+
+QTEST_MAIN(OddsMovementTest)
+#include "odds_movement_test.moc"
