@@ -16,8 +16,8 @@ class CliFormatsTest : public QObject {
 private slots:
     void formats_data();
     void formats();
-    void jsonShowsWhatTheWindowShows_data();
-    void jsonShowsWhatTheWindowShows();
+    void teamNameInTextAndJson_data();
+    void teamNameInTextAndJson();
     void help_data();
     void help();
     void version_data();
@@ -192,51 +192,68 @@ void CliFormatsTest::formats() {
                          QJsonDocument::Compact))));
 }
 
-void CliFormatsTest::jsonShowsWhatTheWindowShows_data() {
+void CliFormatsTest::teamNameInTextAndJson_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("utf8");
-    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
-    QTest::newRow("last before the surrogates") << QByteArray("\xED\x9F\xBF") << true;
-    QTest::newRow("overlong two bytes") << QByteArray("\xC1\xBF") << false;
-    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x9F\xBF") << false;
-    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x8F\xBF\xBF") << false;
-    QTest::newRow("first of four bytes") << QByteArray("\xF0\x90\x80\x80") << true;
-    QTest::newRow("last character") << QByteArray("\xF4\x8F\xBF\xBF") << true;
-    QTest::newRow("above the last character") << QByteArray("\xF4\x90\x80\x80") << false;
-    QTest::newRow("cut short") << QByteArray("x\xE2\x82") << false;
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false
+                               << QByteArray("\\xed\\xa0\\x80");
+    QTest::newRow("last before the surrogates")
+        << QByteArray("\xED\x9F\xBF") << true << QByteArray("\\xed\\x9f\\xbf");
+    QTest::newRow("overlong two bytes")
+        << QByteArray("\xC1\xBF") << false << QByteArray("\\xc1\\xbf");
+    QTest::newRow("overlong three bytes")
+        << QByteArray("\xE0\x9F\xBF") << false << QByteArray("\\xe0\\x9f\\xbf");
+    QTest::newRow("overlong four bytes")
+        << QByteArray("\xF0\x8F\xBF\xBF") << false << QByteArray("\\xf0\\x8f\\xbf\\xbf");
+    QTest::newRow("first of four bytes")
+        << QByteArray("\xF0\x90\x80\x80") << true << QByteArray("\\xf0\\x90\\x80\\x80");
+    QTest::newRow("last character")
+        << QByteArray("\xF4\x8F\xBF\xBF") << true << QByteArray("\\xf4\\x8f\\xbf\\xbf");
+    QTest::newRow("above the last character")
+        << QByteArray("\xF4\x90\x80\x80") << false << QByteArray("\\xf4\\x90\\x80\\x80");
+    QTest::newRow("cut short") << QByteArray("x\xE2\x82") << false << QByteArray("x\\xe2\\x82");
     QTest::newRow("second of two bytes") << QByteArray("Bad\xC3"
                                                        "A")
-                                         << false;
+                                         << false << QByteArray("Bad\\xc3A");
     QTest::newRow("second of three bytes") << QByteArray("Bad\xE2"
                                                          "A\x82")
-                                           << false;
+                                           << false << QByteArray("Bad\\xe2A\\x82");
     QTest::newRow("third of three bytes") << QByteArray("Bad\xE2\x82"
                                                         "A")
-                                          << false;
+                                          << false << QByteArray("Bad\\xe2\\x82A");
     QTest::newRow("second of four bytes") << QByteArray("Bad\xF0"
                                                         "A\x98\x80")
-                                          << false;
+                                          << false << QByteArray("Bad\\xf0A\\x98\\x80");
     QTest::newRow("third of four bytes") << QByteArray("Bad\xF0\x9F"
                                                        "A\x80")
-                                         << false;
+                                         << false << QByteArray("Bad\\xf0\\x9fA\\x80");
     QTest::newRow("fourth of four bytes") << QByteArray("Bad\xF0\x9F\x98"
                                                         "A")
-                                          << false;
+                                          << false << QByteArray("Bad\\xf0\\x9f\\x98A");
     QTest::newRow("whole of each length")
-        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << true;
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << true
+        << QByteArray("\\xc3\\xa9\\xe2\\x82\\xac\\xf0\\x9f\\x98\\x80");
 }
 
-// A team name reaches the JSON document as the characters the window shows: well-formed UTF-8
-// as such, anything else byte for byte as Latin-1, so a backslash in it is always the name's own.
-void CliFormatsTest::jsonShowsWhatTheWindowShows() {
+// A team name's every byte survives: the text form writes each byte from 0x80 up as \xHH,
+// whether or not it belongs to a well-formed UTF-8 character; the JSON document holds the
+// characters the window shows, well-formed UTF-8 as such and anything else byte for byte as
+// Latin-1, so a backslash in it is always the name's own.
+void CliFormatsTest::teamNameInTextAndJson() {
     QFETCH(QByteArray, name);
     QFETCH(bool, utf8);
+    QFETCH(QByteArray, text);
     const QByteArray odds = "<?xml?>\n<!--stamp-->\n<Competition id=\"SOC\" sprtyp=\"FB\">\n"
                             "<Match>\n      <Name>" +
                             name + " v B</Name>\n</Match>\n</Competition>\n";
 
-    const CliResult run = runOn(odds, {"--format", "json"});
+    const CliResult textRun = runOn(odds, {});
+    QCOMPARE(textRun.exitCode, 0);
+    // The one match's row: no date, the name, no odds, then "B".
+    QVERIFY2(textRun.out.contains("\n\t" + text + "\t\t\t\tB\n"), textRun.out.constData());
 
+    const CliResult run = runOn(odds, {"--format", "json"});
     QCOMPARE(run.exitCode, 0);
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     const QJsonArray rows = document.value(QStringLiteral("rows")).toArray();

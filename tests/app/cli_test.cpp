@@ -315,6 +315,9 @@ void CliTest::commandLines_data() {
     QTest::newRow("brenlow-cli, single-dash words")
         << cli << QStringList{"-dir", ".", "-format", "tsv", "basketball"} << noPlatform << 0
         << tsvRows << QByteArray();
+    QTest::newRow("brenlow-cli, no platform variable")
+        << cli << QStringList{"--format", "tsv", "basketball"} << noPlatform << 0 << tsvRows
+        << QByteArray();
     QTest::newRow("brenlow-cli, an empty platform variable")
         << cli << QStringList{"--format", "tsv", "basketball"} << QStringList{"QT_QPA_PLATFORM="}
         << 0 << tsvRows << QByteArray();
