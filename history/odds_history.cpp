@@ -83,27 +83,33 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
     m_database->keepLogOnClose();
     m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
                                                          : "PRAGMA synchronous = OFF");
-    Statement version = m_database->prepare("PRAGMA user_version");
-    version.step();
-    const std::int64_t found = version.integer(0);
+    const std::int64_t found = schemaVersion();
     if (found > SchemaVersion)
         throw HistoryError{"the history was written by a newer version of the program", false};
-    if (found == 0) {
-        Transaction transaction{*m_database};
-        m_database->execute(Schema);
-        transaction.commit();
-    }
+    // The tables come with the first recording, in its transaction: one flush fewer.
+    m_hasTables = found != 0;
+}
+
+std::int64_t OddsHistory::schemaVersion() {
+    Statement version = m_database->prepare("PRAGMA user_version");
+    version.step();
+    return version.integer(0);
 }
 
 OddsHistory::~OddsHistory() = default;
 
 bool OddsHistory::isEmpty() {
+    if (!m_hasTables)
+        return true;
     Statement any = m_database->prepare("SELECT 1 FROM updates LIMIT 1");
     return !any.step();
 }
 
 void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     Transaction transaction{*m_database};
+    // Another program may have made them since this one looked.
+    if (!m_hasTables && schemaVersion() == 0)
+        m_database->execute(Schema);
     struct Known {
         std::int64_t id;
         bool present;
@@ -201,6 +207,7 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     if (oldest.step() && oldest.integer(0) < cutOff)
         prune(cutOff);
     transaction.commit();
+    m_hasTables = true;
 }
 
 // The state at the cut-off stays: a change goes only when a later one is also older.
@@ -228,6 +235,8 @@ WHERE c.odds1 IS NULL AND (SELECT recorded_at FROM updates WHERE id = c.update_i
 }
 
 std::vector<OddsChange> OddsHistory::changesOf(const MatchKey& match) {
+    if (!m_hasTables)
+        return {};
     Statement rows = m_database->prepare(R"(
 SELECT u.recorded_at, u.stamp, c.odds1, c.draw, c.odds2
 FROM matches m JOIN changes c ON c.match_id = m.id JOIN updates u ON u.id = c.update_id
@@ -242,6 +251,8 @@ ORDER BY c.update_id)");
 }
 
 std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view sport) {
+    if (!m_hasTables)
+        return {};
     // "+sport" reads the table in order; through the index on the names SQLite would look each
     // row up on its own, several times slower for a whole sport.
     Statement rows = m_database->prepare(
@@ -263,6 +274,8 @@ std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view spor
 }
 
 std::optional<std::int64_t> OddsHistory::latestUpdateTime() {
+    if (!m_hasTables)
+        return std::nullopt;
     Statement latest =
         m_database->prepare("SELECT recorded_at FROM updates ORDER BY id DESC LIMIT 1");
     if (!latest.step())

@@ -95,6 +95,8 @@ public:
 private:
     // Removes what is older than `cutOff` and no longer needed to know the odds at that time.
     void prune(std::int64_t cutOff);
+    std::int64_t schemaVersion();
 
     std::unique_ptr<Database> m_database;
+    bool m_hasTables{};
 };

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <optional>
+#include <string>
 
 // Each file operation that the rebuild, the Update and the download make in the feed folder is
 // failed in turn, once or from then on, and the program must report it and stay usable.
@@ -43,12 +45,19 @@ long countOperations(const std::string& dir, const std::function<void()>& action
 
 // Runs `action` with the operation of that index in the feed folder failing. A download may take a
 // few writes fewer than when counted, so the fault may not strike; the action must then succeed.
+// An Update's reading of the feed for the odds history is the one place where a fault is no
+// error: the Update goes on, and the history tells of it in its warning.
 void expectFailure(const OddsDesk& desk, long index, bool persistent,
                    const std::function<void()>& action) {
     const Error& error = errorFor(index, persistent);
     const sys_io::ScopedFault fault{
         {sys_io::Operation::Any, desk.m_dir.path(), index, error.code, persistent}};
     const std::string shown = fileErrorOf(action);
+    const std::optional<std::string>& warning = desk.board().historyWarning();
+    if (fault.injected() > 0 && shown == NoFileError && warning) {
+        EXPECT_NE(warning->find(error.message), std::string::npos) << *warning;
+        return;
+    }
     EXPECT_EQ(shown, fault.injected() > 0 ? error.message : NoFileError);
 }
 

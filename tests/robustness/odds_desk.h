@@ -71,6 +71,7 @@ public:
     void showWaitMessage(const std::string& text) override { m_waitMessages.push_back(text); }
 
     void rebuild() { m_board.rebuild(); }
+    const OddsBoard& board() const { return m_board; }
     void update() { m_board.update(*this, m_stop, m_timeouts); }
     void serve(const std::string& body);
     TableView table() const;
