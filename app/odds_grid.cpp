@@ -1,6 +1,7 @@
 #include "app/odds_grid.h"
 
 #include "app/grid_line.h"
+#include "app/separated_text.h"
 #include "app/string_grid_model.h"
 
 #include <QApplication>
@@ -199,28 +200,12 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(place);
 }
 
-namespace {
-
-// A cell as one field of a tab-separated line: its own tab, CR or LF would split the row, so
-// they go as \t, \r and \n, and a backslash as \\ so that the form reads back.
-QString separatedField(QString text) {
-    if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\r') &&
-        !text.contains(u'\n'))
-        return text;
-    return text.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'\t', QStringLiteral("\\t"))
-        .replace(u'\r', QStringLiteral("\\r"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
-
-} // namespace
-
 QString OddsGrid::selectedText() const {
     const auto line = [this](auto cell) {
         QStringList cells;
         for (int col = 0; col < m_model->columnCount(); ++col)
-            cells += separatedField(cell(col).toString());
-        return cells.join(u'\t') + u'\n';
+            cells += cell(col).toString();
+        return separatedLine(cells);
     };
     QString text;
     if (m_model->firstRow() > 0)
