@@ -2,6 +2,7 @@
 
 #include "odds/string_grid.h"
 
+#include <QKeySequence>
 #include <QTableView>
 
 class StringGridModel;
@@ -10,11 +11,14 @@ class StringGridModel;
 // high, each cell followed by its 1-pixel grid line. A fixed row 0 is drawn as the title row, whose
 // borders size the columns; selection covers whole rows, a range of them at once, with the left
 // button only; nothing is editable. It scrolls by whole rows. Ctrl+C and the context menu's "Copy"
-// put the selected rows on the clipboard; the menu opens with the right button, the Menu key or
-// Shift+F10.
+// put the selected rows on the clipboard; Ctrl+H and the menu's "Odds history…" ask for the
+// current match's history. The menu opens with the right button, the Menu key or Shift+F10.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
+    // The key of the menu's "Odds history…", which works without the menu too.
+    inline static const QKeySequence HistoryKey{Qt::CTRL | Qt::Key_H};
+
     // Shows the grid, which must outlive the view.
     OddsGrid(QWidget* parent, const StringGrid& grid);
 
@@ -25,10 +29,15 @@ public:
     // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;
     void copy();
+    // The grid row of the current match, or -1 when the current row holds none: the title row,
+    // which is row 0 whether fixed or not, or the empty row that a stopped rebuild leaves.
+    int currentMatchRow() const;
 
 signals:
     // A double click of the left button on the cells, the title row or the empty part.
     void leftDoubleClicked();
+    // The odds history of the match in grid row `row` was asked for.
+    void historyRequested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +56,7 @@ private:
     void keepTopRowWhole();
     void drawGridLines();
     void drawFocusRow();
+    void requestHistory();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};
