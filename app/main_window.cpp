@@ -3,6 +3,7 @@
 #include "app/classic_look.h"
 #include "app/click_label.h"
 #include "app/control_layout.h"
+#include "app/odds_chart_window.h"
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
@@ -105,6 +106,7 @@ void MainWindow::connectEvents() {
     connect(m_controls.oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
     connect(m_controls.oddsGrid, &OddsGrid::movementShownChanged, this,
             &user_settings::setShowsOddsMovement);
+    connect(m_controls.oddsGrid, &OddsGrid::historyRequested, this, &MainWindow::showOddsHistory);
     connect(m_controls.updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
     connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
     connect(m_controls.logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
@@ -122,6 +124,7 @@ void MainWindow::showBoard() {
     m_controls.oddsGrid->refresh();
     m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
     showHistoryWarning();
+    showInChartWindows();
 }
 
 void MainWindow::openUrl(const std::string& url) {
@@ -209,6 +212,39 @@ void MainWindow::showHistoryWarning() {
     if (warning && warning != m_shownHistoryWarning)
         m_output.showWarning(*warning);
     m_shownHistoryWarning = warning;
+}
+
+void MainWindow::showOddsHistory(int row) {
+    const MatchKey match = m_board.matchAt(row);
+    std::erase_if(m_chartWindows, [](const QPointer<OddsChartWindow>& chart) { return !chart; });
+    for (OddsChartWindow* chart : m_chartWindows)
+        if (chart->match() == match) {
+            chart->raise();
+            chart->activateWindow();
+            return;
+        }
+    auto* chart =
+        new OddsChartWindow{this, match, m_board.oddsFormat(), m_board.decimalSeparator()};
+    m_chartWindows.emplace_back(chart);
+    showChangesIn(*chart);
+    chart->show();
+}
+
+void MainWindow::showInChartWindows() {
+    for (OddsChartWindow* chart : m_chartWindows)
+        if (chart) {
+            chart->setOddsFormat(m_board.oddsFormat());
+            showChangesIn(*chart);
+        }
+}
+
+// A history that cannot be read is said in the window, never in a box.
+void MainWindow::showChangesIn(OddsChartWindow& chart) {
+    try {
+        chart.showChanges(m_board.changesOf(chart.match()));
+    } catch (const std::exception& error) {
+        chart.showUnavailable(error.what());
+    }
 }
 
 void MainWindow::stopUpdate() {

@@ -3,11 +3,14 @@
 #include "app/window_controls.h"
 #include "board/odds_board.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
+class OddsChartWindow;
 class QButtonGroup;
 class UserOutput;
 
@@ -39,6 +42,8 @@ private slots:
     void openSignUpPage();
     void openLogonPage();
     void openMakerSite();
+    // Opens the odds history of the match in grid row `row`, or raises its open window.
+    void showOddsHistory(int row);
 
 private:
     void setUpWindow();
@@ -52,6 +57,9 @@ private:
     void openUrl(const std::string& url);
     // The last Update's history warning on the last-updated box's tooltip, and to the output.
     void showHistoryWarning();
+    // Shows the board's format and the history's changes in every open history window.
+    void showInChartWindows();
+    void showChangesIn(OddsChartWindow& chart);
     // Asks a running Update to stop; it then ends as if it had not begun.
     void stopUpdate();
 
@@ -61,6 +69,7 @@ private:
     bool m_updating{};
     bool m_closeAfterUpdate{};
     std::optional<std::string> m_shownHistoryWarning;
+    std::vector<QPointer<OddsChartWindow>> m_chartWindows;
 
     WindowControls m_controls;
     QButtonGroup* m_sportButtons{};

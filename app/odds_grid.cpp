@@ -1,9 +1,9 @@
 #include "app/odds_grid.h"
 
 #include "app/grid_line.h"
+#include "app/separated_text.h"
 #include "app/string_grid_model.h"
 #include "platform/qt/shown_text.h"
-#include "platform/qt/tab_separated.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -314,6 +314,8 @@ void OddsGrid::drawFocusRow() {
 void OddsGrid::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
+    } else if (QKeySequence{event->keyCombination()} == HistoryKey) {
+        requestHistory();
     } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         QContextMenuEvent menuEvent{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
         contextMenuEvent(&menuEvent);
@@ -333,6 +335,11 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copyAction = menu.addAction(QStringLiteral("&Copy"), this, &OddsGrid::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutVisibleInContextMenu(true);
+    QAction* historyAction =
+        menu.addAction(QStringLiteral("Odds &history\u2026"), this, &OddsGrid::requestHistory);
+    historyAction->setShortcut(HistoryKey);
+    historyAction->setShortcutVisibleInContextMenu(true);
+    historyAction->setEnabled(currentMatchRow() > 0);
     QAction* movementAction =
         menu.addAction(QStringLiteral("Show odds &movement"), this, &OddsGrid::setMovementShown);
     movementAction->setCheckable(true);
@@ -341,6 +348,22 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() != QContextMenuEvent::Mouse)
         menu.setActiveAction(copyAction);
     menu.exec(place);
+}
+
+int OddsGrid::currentMatchRow() const {
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() + m_model->firstRow() : 0;
+    if (row < 1 || row >= m_grid.rowCount())
+        return -1;
+    for (int col = 0; col < m_grid.colCount(); ++col)
+        if (!m_grid.cell(col, row).empty())
+            return row;
+    return -1;
+}
+
+void OddsGrid::requestHistory() {
+    if (const int row = currentMatchRow(); row > 0)
+        emit historyRequested(row);
 }
 
 QString OddsGrid::selectedText() const {

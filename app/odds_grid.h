@@ -3,6 +3,7 @@
 #include "board/odds_movement.h"
 #include "odds/string_grid.h"
 
+#include <QKeySequence>
 #include <QTableView>
 #include <vector>
 
@@ -12,12 +13,16 @@ class StringGridModel;
 // high, each cell followed by its 1-pixel grid line. A fixed row 0 is drawn as the title row, whose
 // borders size the columns; selection covers whole rows, a range of them at once, with the left
 // button only; nothing is editable. It scrolls by whole rows. Ctrl+C and the context menu's "Copy"
-// put the selected rows on the clipboard; the menu opens with the right button, the Menu key or
-// Shift+F10. Odds that moved at the latest Update are marked, longer and shorter apart by colour
-// and by an up or down mark; a tooltip tells any moved price's previous value.
+// put the selected rows on the clipboard; Ctrl+H and the menu's "Odds history…" ask for the
+// current match's history. The menu opens with the right button, the Menu key or Shift+F10.
+// Odds that moved at the latest Update are marked, longer and shorter apart by colour and by an
+// up or down mark; a tooltip tells any moved price's previous value.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
+    // The key of the menu's "Odds history…", which works without the menu too.
+    inline static const QKeySequence HistoryKey{Qt::CTRL | Qt::Key_H};
+
     // Shows the grid, which must outlive the view.
     OddsGrid(QWidget* parent, const StringGrid& grid);
 
@@ -32,12 +37,17 @@ public:
     void showMovement(const std::vector<RowMovement>& movement);
     bool movementShown() const { return m_movementShown; }
     void setMovementShown(bool shown);
+    // The grid row of the current match, or -1 when the current row holds none: the title row,
+    // which is row 0 whether fixed or not, or the empty row that a stopped rebuild leaves.
+    int currentMatchRow() const;
 
 signals:
     // A double click of the left button on the cells, the title row or the empty part.
     void leftDoubleClicked();
     // The context menu's "Show odds movement" was turned on or off.
     void movementShownChanged(bool shown);
+    // The odds history of the match in grid row `row` was asked for.
+    void historyRequested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +72,7 @@ private:
     // The tint under moved prices' text, and the marks over them.
     void drawMovementTints();
     void drawMovementMarks();
+    void requestHistory();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};

@@ -70,9 +70,9 @@ std::unique_ptr<OddsHistory> OddsBoard::openHistory() const {
     return std::make_unique<OddsHistory>(file);
 }
 
-std::vector<OddsChange> OddsBoard::changesAt(int row) const {
+std::vector<OddsChange> OddsBoard::changesOf(const MatchKey& match) const {
     const std::unique_ptr<OddsHistory> history = openHistory();
-    return history ? history->changesOf(matchAt(row)) : std::vector<OddsChange>{};
+    return history ? history->changesOf(match) : std::vector<OddsChange>{};
 }
 
 TableHistory OddsBoard::tableHistory() const {

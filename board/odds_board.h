@@ -65,8 +65,8 @@ public:
 
     // The match a row of the table shows, for a row below the title row.
     MatchKey matchAt(int row) const;
-    // Every recorded change of a row's match, oldest first; throws HistoryError.
-    std::vector<OddsChange> changesAt(int row) const;
+    // Every recorded change of a match, oldest first; throws HistoryError.
+    std::vector<OddsChange> changesOf(const MatchKey& match) const;
     // Every match of the table with its recorded changes; throws HistoryError.
     TableHistory tableHistory() const;
 

@@ -27,7 +27,7 @@ std::optional<double> payout(std::string_view american) {
 std::optional<std::string> oddsAsShown(const std::string& odds, OddsFormat format,
                                        char decimalSeparator) {
     try {
-        return oddsInFormat(odds, format, decimalSeparator);
+        return formattedOdds(odds, format, decimalSeparator);
     } catch (const ConvertError&) {
         return std::nullopt;
     }

@@ -2,13 +2,13 @@
 
 #include "app/main_window.h"
 #include "app/odds_grid.h"
+#include "app/separated_text.h"
 #include "cli/cli_driver.h"
 #include "cli/cli_escape.h"
 #include "odds/odds_table.h"
 #include "odds/sports.h"
 #include "odds/string_grid.h"
 #include "platform/qt/shown_text.h"
-#include "platform/qt/tab_separated.h"
 
 #include <QDateTime>
 #include <QJsonArray>

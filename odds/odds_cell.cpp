@@ -21,8 +21,9 @@ std::string oddsText(PatternEngine& patterns, std::string_view line) {
     return text;
 }
 
-// An optional sign and one or more digits, as a 32-bit value.
-long long parseInteger(std::string_view text) {
+} // namespace
+
+long long americanValue(std::string_view text) {
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -43,8 +44,6 @@ long long parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-} // namespace
-
 std::string decimalOdds(long long american, char decimalSeparator) {
     // 1 + v/100 for v >= 0, written with 15 digits; 1 + 100/|v| for v < 0, with 2.
     if (american >= 0)
@@ -53,10 +52,10 @@ std::string decimalOdds(long long american, char decimalSeparator) {
     return formatGeneral(magnitude + 100, magnitude, 2, decimalSeparator);
 }
 
-std::string oddsInFormat(std::string_view oddsText, OddsFormat format, char decimalSeparator) {
+std::string formattedOdds(std::string_view text, OddsFormat format, char decimalSeparator) {
     if (format == OddsFormat::American)
-        return std::string{oddsText};
-    return decimalOdds(parseInteger(oddsText), decimalSeparator);
+        return std::string{text};
+    return decimalOdds(americanValue(text), decimalSeparator);
 }
 
 std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
@@ -64,5 +63,5 @@ std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat 
     std::string text = oddsText(patterns, line);
     if (format == OddsFormat::American)
         return text;
-    return oddsInFormat(text, format, decimalSeparator);
+    return formattedOdds(text, format, decimalSeparator);
 }

@@ -13,9 +13,13 @@ enum class OddsFormat { American, Decimals };
 std::string oddsCell(PatternEngine& patterns, std::string_view line, OddsFormat format,
                      char decimalSeparator);
 
-// An American odds cell's text as the table shows it in `format`; throws ConvertError as
-// oddsCell does.
-std::string oddsInFormat(std::string_view oddsText, OddsFormat format, char decimalSeparator);
+// An odds text as its cell shows it: unchanged in American format, or the decimal odds it
+// stands for. Decimals throws ConvertError when the odds text is not one 32-bit integer.
+std::string formattedOdds(std::string_view oddsText, OddsFormat format, char decimalSeparator);
+
+// The American value of an odds text: an optional sign and one or more digits, as a 32-bit
+// value. Throws ConvertError for any other text.
+long long americanValue(std::string_view oddsText);
 
 // Decimal odds of an American value, in the general number format.
 std::string decimalOdds(long long american, char decimalSeparator);

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Starts the Brenlow window on a private virtual X server (Xvfb) and saves a screenshot of it.
 #
-#   scripts/screenshot.sh [OUTPUT.png]      default: docs/screenshot.png
+#   scripts/screenshot.sh [OUTPUT.png]              default: docs/screenshot.png
+#   scripts/screenshot.sh --chart [OUTPUT.png]      default: docs/odds-history-chart.png
+#
+# --chart captures the odds history window instead: brenlow-chart-screenshot
+# (scripts/chart_screenshot) records a drifting book into a fresh history, opens the window of
+# its liveliest match with the pointer over the chart, in UTC so that the picture repeats;
+# --decimals after --chart shows decimal odds.
 #
 # Installs what is missing (with sudo when not root), builds brenlow and brenlow-feedgen
 # (BUILD_DIR, default: build), writes a generated odds.xml beside a temporary copy of the
@@ -18,7 +24,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-output=${1:-docs/screenshot.png}
+chart=false
+chart_arguments=()
+if [ "${1:-}" = --chart ]; then
+  chart=true
+  shift
+  if [ "${1:-}" = --decimals ]; then
+    chart_arguments=(--decimals)
+    shift
+  fi
+fi
+if $chart; then
+  output=${1:-docs/odds-history-chart.png}
+else
+  output=${1:-docs/screenshot.png}
+fi
 case $output in
   /*) ;;
   *) output="$root/$output" ;;
@@ -59,16 +79,24 @@ fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --target brenlow brenlow-feedgen
-
 find_program() { # name: the first executable of that name in the build folder
   find "$build_dir" -type f -name "$1" -perm -u+x -print -quit
 }
-exe=$(find_program brenlow)
-feedgen=$(find_program brenlow-feedgen)
-if [ -z "$exe" ] || [ -z "$feedgen" ]; then
-  say "brenlow or brenlow-feedgen not found under $build_dir"
-  exit 1
+if $chart; then
+  cmake --build "$build_dir" --target brenlow-chart-screenshot
+  exe=$(find_program brenlow-chart-screenshot)
+  if [ -z "$exe" ]; then
+    say "brenlow-chart-screenshot not found under $build_dir"
+    exit 1
+  fi
+else
+  cmake --build "$build_dir" --target brenlow brenlow-feedgen
+  exe=$(find_program brenlow)
+  feedgen=$(find_program brenlow-feedgen)
+  if [ -z "$exe" ] || [ -z "$feedgen" ]; then
+    say "brenlow or brenlow-feedgen not found under $build_dir"
+    exit 1
+  fi
 fi
 
 # --- a private run ------------------------------------------------------------------------
@@ -90,8 +118,11 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir "$work/exe"
-cp "$exe" "$work/exe/brenlow"
-"$feedgen" --bytes "$feed_bytes" --out "$work/exe/odds.xml"
+program=$(basename "$exe")
+cp "$exe" "$work/exe/$program"
+if ! $chart; then
+  "$feedgen" --bytes "$feed_bytes" --out "$work/exe/odds.xml"
+fi
 
 # Xvfb picks a free display number itself and writes it to fd 3 once it accepts clients.
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -112,24 +143,42 @@ fi
 display=":$(head -n 1 "$work/display")"
 say "virtual display $display, $screen, scale $scale"
 
+zone=()
+if $chart; then
+  zone=(TZ=UTC)
+fi
 (
   cd "$work/exe"
   exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LC_ALL=C.UTF-8 \
-    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" ./brenlow
+    "${zone[@]}" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "./$program" "${chart_arguments[@]}"
 ) >"$work/brenlow.log" 2>&1 &
 app_pid=$!
 
-# Wait until the main window is mapped; a window manager is absent, so it has no frame and
-# its position is where the program put it.
+# How xwininfo finds the window: the main window by its name, Brenlow; the history window,
+# whose name holds its match, by its id. Fails while there is no such window.
+window_selector() {
+  if $chart; then
+    local id
+    id=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null |
+      awk '/"Odds history: / { print $1; exit }')
+    [ -n "$id" ] && echo "-id $id"
+  else
+    echo "-name Brenlow"
+  fi
+}
+
+# Wait until the window is mapped; a window manager is absent, so it has no frame and its
+# position is where the program put it.
 geometry=""
 for _ in $(seq $((timeout * 10))); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     cat "$work/brenlow.log" >&2
-    say "brenlow ended before its window appeared"
+    say "$program ended before its window appeared"
     app_pid=""
     exit 1
   fi
-  if info=$(DISPLAY="$display" xwininfo -name Brenlow 2>/dev/null) &&
+  # shellcheck disable=SC2086 # the selector is an option and its value
+  if selector=$(window_selector) && info=$(DISPLAY="$display" xwininfo $selector 2>/dev/null) &&
      grep -q 'Map State: IsViewable' <<<"$info"; then
     x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
     y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
@@ -142,7 +191,7 @@ for _ in $(seq $((timeout * 10))); do
 done
 if [ -z "$geometry" ]; then
   cat "$work/brenlow.log" >&2
-  say "no window named Brenlow appeared within $timeout s"
+  say "the window did not appear within $timeout s"
   exit 1
 fi
 sleep 1 # let the first paint finish

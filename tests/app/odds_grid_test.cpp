@@ -1,17 +1,22 @@
 #include "app/string_grid_model.h"
 #include "app_test_support.h"
 
+#include "app/odds_grid.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleOption>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 // The odds table as the user handles it: the title row's look, scrolling, the mouse buttons
 // and copying.
@@ -41,6 +46,10 @@ private slots:
     void hugeTeamName_data();
     void hugeTeamName();
     void copyOfSeveralRangesKeepsTableOrder();
+    void historyOfTheCurrentMatch_data();
+    void historyOfTheCurrentMatch();
+    void noHistoryOffAMatch_data();
+    void noHistoryOffAMatch();
 };
 
 namespace {
@@ -330,7 +339,7 @@ void OddsGridTest::copy() {
         QTimer::singleShot(0, [] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().size(), 3);
             QCOMPARE(menu->actions().front()->text(), QStringLiteral("&Copy"));
             QCOMPARE(menu->actions().front()->shortcut(), QKeySequence{QKeySequence::Copy});
             QVERIFY(menu->actions().front()->isShortcutVisibleInContextMenu());
@@ -496,6 +505,102 @@ void OddsGridTest::copyOfSeveralRangesKeepsTableOrder() {
         expected += cells.join(u'\t') + u'\n';
     }
     QCOMPARE(QApplication::clipboard()->text(), expected);
+}
+
+namespace {
+
+// Opens the grid's context menu as the right button does and hands it to `use` while it is open.
+void withMenu(QTableView* table, const std::function<void(QMenu&)>& use) {
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        use(*menu);
+        menu->close();
+    });
+    const QPoint place = table->viewport()->rect().center();
+    QContextMenuEvent event{QContextMenuEvent::Mouse, place, table->viewport()->mapToGlobal(place)};
+    QApplication::sendEvent(table->viewport(), &event);
+}
+
+QAction* historyItem(QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (action->text() == QStringLiteral("Odds &history\u2026"))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+void OddsGridTest::historyOfTheCurrentMatch_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<int>("row");
+    QTest::newRow("first_match_by_ctrl_h") << false << 0;
+    QTest::newRow("second_match_by_ctrl_h") << false << 1;
+    QTest::newRow("second_match_by_menu") << true << 1;
+}
+
+// Ctrl+H, or the menu's item that shows it as its key, asks for the current match's history by
+// its grid row, the one below the title row for the first match.
+void OddsGridTest::historyOfTheCurrentMatch() {
+    QFETCH(bool, byMenu);
+    QFETCH(int, row);
+    TestWindow window;
+    QTableView* table = shownTable(window);
+    QSignalSpy asked{window.control<OddsGrid>("oddsGrid"), &OddsGrid::historyRequested};
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(row, 1)).center());
+    if (byMenu) {
+        withMenu(table, [](QMenu& menu) {
+            QAction* history = historyItem(menu);
+            QVERIFY(history);
+            QCOMPARE(history->shortcut(), QKeySequence{Qt::CTRL | Qt::Key_H});
+            QVERIFY(history->isShortcutVisibleInContextMenu());
+            QVERIFY(history->isEnabled());
+            history->trigger();
+        });
+    } else {
+        QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.front().front().toInt(), row + 1);
+    QVERIFY(window.output.shown.empty());
+}
+
+void OddsGridTest::noHistoryOffAMatch_data() {
+    QTest::addColumn<QString>("odds");
+    // Without a match of the sport the title row is the table's only row.
+    QTest::newRow("title_row") << QStringLiteral(
+        "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n<Competition id=\"NFL\" sprtyp=\"AF\">\n"
+        "</Competition>\n");
+    // A rebuild that stopped at a match's odds leaves an empty row below it.
+    QTest::newRow("empty_row_of_a_stopped_rebuild") << QStringLiteral(
+        "<?xml?>\n<!--12-12-2026 21:30:05 GMT-->\n<Competition id=\"SOC\" sprtyp=\"FB\">\n"
+        "<Match>\n      <Name>Reds v Blues</Name>\n<Bet type=\"SM\">\n"
+        "<line name=\"odds1\">150</line>\n</Bet>\n</Match>\n</Competition>\n");
+}
+
+// On the last row, which is no match, the item is disabled and neither it nor Ctrl+H asks for
+// anything.
+void OddsGridTest::noHistoryOffAMatch() {
+    QFETCH(QString, odds);
+    TestWindow window{odds.toUtf8().constData()};
+    window.control<QRadioButton>("decimalOption")->click();
+    QTableView* table = shownTable(window);
+    auto* grid = window.control<OddsGrid>("oddsGrid");
+    QSignalSpy asked{grid, &OddsGrid::historyRequested};
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(table->currentIndex().isValid());
+    QCOMPARE(grid->currentMatchRow(), -1);
+    QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
+    bool shown = false;
+    withMenu(table, [&](QMenu& menu) {
+        QAction* history = historyItem(menu);
+        QVERIFY(history);
+        QVERIFY(!history->isEnabled());
+        shown = true;
+    });
+    QVERIFY(shown);
+    QCOMPARE(asked.size(), 0);
 }
 
 QTEST_MAIN(OddsGridTest)

@@ -1,3 +1,4 @@
+#include "app/odds_chart_window.h"
 #include "app/odds_grid.h"
 #include "app_test_support.h"
 #include "history/odds_history.h"
@@ -24,6 +25,7 @@ private slots:
     void tooltips_data();
     void tooltips();
     void switchKeptAcrossStarts();
+    void historyWindowFollowsTheBoard();
 };
 
 namespace {
@@ -255,6 +257,35 @@ void OddsMovementTest::switchKeptAcrossStarts() {
     }
     MovedWindow window;
     QVERIFY(marked(window.table()));
+}
+
+// Ctrl+H opens the current match's history; the window then follows the board's format and the
+// changes recorded since, and a second Ctrl+H raises it instead of opening another.
+void OddsMovementTest::historyWindowFollowsTheBoard() {
+    MovedWindow window;
+    QTableView* table = window.table();
+    table->setFocus();
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
+    const QList<OddsChartWindow*> charts = window.test.window->findChildren<OddsChartWindow*>();
+    QCOMPARE(charts.size(), 1);
+    OddsChartWindow* chart = charts.front();
+    QCOMPARE(chart->match().team1, std::string{"Reds"});
+    const auto points = [chart] { return chart->pointsText().split(u'\n', Qt::SkipEmptyParts); };
+    QCOMPARE(points().size(), 3); // the titles, -120 and -150
+    QVERIFY(points().last().contains(QStringLiteral("-150")));
+
+    {
+        OddsHistory history{(window.test.dir.path() + "/history.sqlite").toStdString()};
+        history.record(
+            {"d",
+             QDateTime::currentSecsSinceEpoch(),
+             {{{"soccer", "2026-12-13 15:00", "Reds", "Blues"}, {"-200", "+250", "+130"}}}});
+    }
+    window.test.control<QRadioButton>("decimalOption")->click();
+    QCOMPARE(points().size(), 4);
+    QVERIFY(points().last().contains(QStringLiteral("1.5")));
 }
 
 QTEST_MAIN(OddsMovementTest)

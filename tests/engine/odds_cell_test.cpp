@@ -105,6 +105,16 @@ TEST_P(OddsConversion, DecimalsConvertsOrRaises) {
     }
 }
 
+// An odds text already cut from its line, as the odds history keeps it, reads as its line does.
+TEST_P(OddsConversion, OddsTextAloneReadsAsItsLine) {
+    const ConversionCase& c = GetParam();
+    EXPECT_EQ(formattedOdds(c.oddsText, OddsFormat::American, '.'), c.oddsText);
+    if (c.decimals)
+        EXPECT_EQ(formattedOdds(c.oddsText, OddsFormat::Decimals, '.'), c.decimals);
+    else
+        EXPECT_THROW(formattedOdds(c.oddsText, OddsFormat::Decimals, '.'), ConvertError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, OddsConversion, testing::ValuesIn(conversionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

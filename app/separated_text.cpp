@@ -1,4 +1,4 @@
-#include "platform/qt/tab_separated.h"
+#include "app/separated_text.h"
 
 QString separatedField(QString text) {
     if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\r') &&
@@ -12,7 +12,6 @@ QString separatedField(QString text) {
 
 QString separatedLine(const QStringList& cells) {
     QStringList fields;
-    fields.reserve(cells.size());
     for (const QString& cell : cells)
         fields += separatedField(cell);
     return fields.join(u'\t') + u'\n';

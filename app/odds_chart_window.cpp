@@ -1,0 +1,175 @@
+#include "app/odds_chart_window.h"
+
+#include "app/chart_axes.h"
+#include "app/classic_look.h"
+#include "app/odds_step_chart.h"
+#include "app/price_steps.h"
+#include "app/separated_text.h"
+#include "history/odds_history.h"
+#include "platform/qt/shown_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int TimeColumn = 0;
+// A cell's whole text, where it shows the part a column can show.
+constexpr int WholeTextRole = Qt::UserRole;
+
+QString shown(const std::string& text) {
+    return fromUtf8OrLatin1(shownPart(text));
+}
+
+QTableWidgetItem* cell(const QString& text) {
+    auto* item = new QTableWidgetItem{text};
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QTableWidgetItem* priceCell(const std::string& text) {
+    QTableWidgetItem* item = cell(shown(text));
+    item->setData(WholeTextRole, fromUtf8OrLatin1(text));
+    return item;
+}
+
+} // namespace
+
+OddsChartWindow::OddsChartWindow(QWidget* parent, const MatchKey& match, OddsFormat format,
+                                 char decimalSeparator)
+    : QWidget{parent, Qt::Window}, m_match{std::make_unique<const MatchKey>(match)},
+      m_format{format}, m_decimalSeparator{decimalSeparator} {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("oddsChartWindow"));
+    setWindowTitle(
+        QStringLiteral("Odds history: %1 v %2").arg(shown(m_match->team1), shown(m_match->team2)));
+    setFont(windowFont());
+    createControls();
+    // A window of its own is not hidden with its parent, so it follows the parent's close.
+    if (parent)
+        parent->installEventFilter(this);
+    showPoints();
+}
+
+OddsChartWindow::~OddsChartWindow() = default;
+
+void OddsChartWindow::createControls() {
+    m_unavailableLabel = new QLabel{this};
+    m_unavailableLabel->setObjectName(QStringLiteral("unavailableLabel"));
+    m_unavailableLabel->setWordWrap(true);
+    m_unavailableLabel->setTextFormat(Qt::PlainText);
+    m_unavailableLabel->hide();
+
+    auto* chartPage = new QWidget;
+    m_chart = new OddsStepChart{chartPage};
+    m_chart->setObjectName(QStringLiteral("oddsChart"));
+    m_chart->setAccessibleName(QStringLiteral("Odds chart"));
+    m_chart->setAccessibleDescription(
+        QStringLiteral("The prices over time; the Table page lists the same points."));
+    m_readout = new QLabel{chartPage};
+    m_readout->setObjectName(QStringLiteral("readout"));
+    m_readout->setAccessibleName(QStringLiteral("Prices at the pointer"));
+    m_readout->setTextFormat(Qt::PlainText);
+    m_readout->setMinimumHeight(m_readout->fontMetrics().height());
+    connect(m_chart, &OddsStepChart::readoutChanged, m_readout, &QLabel::setText);
+    auto* chartLayout = new QVBoxLayout{chartPage};
+    chartLayout->addWidget(m_chart, 1);
+    chartLayout->addWidget(m_readout);
+
+    m_table = new QTableWidget{0, 1 + PriceCount};
+    m_table->setObjectName(QStringLiteral("oddsTable"));
+    m_table->setAccessibleName(QStringLiteral("Odds history"));
+    QStringList titles{QStringLiteral("Time")};
+    for (const char* name : PriceNames)
+        titles += QString::fromLatin1(name);
+    m_table->setHorizontalHeaderLabels(titles);
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    m_pages = new QTabWidget{this};
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_pages->addTab(chartPage, QStringLiteral("&Chart"));
+    m_pages->addTab(m_table, QStringLiteral("&Table"));
+
+    auto* layout = new QVBoxLayout{this};
+    layout->addWidget(m_unavailableLabel);
+    layout->addWidget(m_pages, 1);
+
+    auto* copyAction = new QAction{QStringLiteral("&Copy"), this};
+    copyAction->setShortcut(QKeySequence::Copy);
+    connect(copyAction, &QAction::triggered, this, &OddsChartWindow::copy);
+    addAction(copyAction);
+}
+
+void OddsChartWindow::showChanges(const std::vector<OddsChange>& changes) {
+    m_changes = changes;
+    m_unavailableLabel->hide();
+    showPoints();
+}
+
+void OddsChartWindow::setOddsFormat(OddsFormat format) {
+    m_format = format;
+    showPoints();
+}
+
+void OddsChartWindow::showUnavailable(const std::string& reason) {
+    m_changes.clear();
+    m_unavailableLabel->setText(QStringLiteral("Odds history unavailable: ") + shown(reason));
+    m_unavailableLabel->show();
+    showPoints();
+}
+
+void OddsChartWindow::showPoints() {
+    std::vector<PriceStep> steps = priceSteps(m_changes, m_format, m_decimalSeparator);
+    m_table->setRowCount(static_cast<int>(steps.size()));
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const PriceStep& step = steps[row];
+        QTableWidgetItem* time = cell(localTime(step.time));
+        time->setData(WholeTextRole, time->text());
+        m_table->setItem(row, TimeColumn, time);
+        for (int price = 0; price < PriceCount; ++price) {
+            QTableWidgetItem* item = priceCell(step.shown[price]);
+            if (!step.inFeed)
+                item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("not in the feed"));
+            m_table->setItem(row, TimeColumn + 1 + price, item);
+        }
+    }
+    m_chart->showSteps(std::move(steps), m_format, m_decimalSeparator);
+}
+
+QString OddsChartWindow::pointsText() const {
+    const auto line = [this](auto cellText) {
+        QStringList cells;
+        for (int col = 0; col < m_table->columnCount(); ++col)
+            cells += cellText(col);
+        return separatedLine(cells);
+    };
+    QString text = line([this](int col) { return m_table->horizontalHeaderItem(col)->text(); });
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        text +=
+            line([&](int col) { return m_table->item(row, col)->data(WholeTextRole).toString(); });
+    return text;
+}
+
+void OddsChartWindow::copy() {
+    QApplication::clipboard()->setText(pointsText());
+}
+
+bool OddsChartWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Hide && !parentWidget()->isVisible())
+        close();
+    return QWidget::eventFilter(watched, event);
+}
