@@ -3,11 +3,13 @@
 #
 #   scripts/screenshot.sh [OUTPUT.png]              default: docs/screenshot.png
 #   scripts/screenshot.sh --chart [OUTPUT.png]      default: docs/odds-history-chart.png
+#   scripts/screenshot.sh --marks [OUTPUT.png]      default: docs/odds-movement.png
 #
 # --chart captures the odds history window instead: brenlow-chart-screenshot
 # (scripts/chart_screenshot) records a drifting book into a fresh history, opens the window of
 # its liveliest match with the pointer over the chart, in UTC so that the picture repeats;
-# --decimals after --chart shows decimal odds.
+# --decimals after --chart shows decimal odds. --marks shows the window after an Update that
+# moved some prices: brenlow-cli installs a drifted feed over the first from a loopback server.
 #
 # Installs what is missing (with sudo when not root), builds brenlow and brenlow-feedgen
 # (BUILD_DIR, default: build), writes a generated odds.xml beside a temporary copy of the
@@ -25,8 +27,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 chart=false
+marks=false
 chart_arguments=()
-if [ "${1:-}" = --chart ]; then
+if [ "${1:-}" = --marks ]; then
+  marks=true
+  shift
+elif [ "${1:-}" = --chart ]; then
   chart=true
   shift
   if [ "${1:-}" = --decimals ]; then
@@ -36,6 +42,8 @@ if [ "${1:-}" = --chart ]; then
 fi
 if $chart; then
   output=${1:-docs/odds-history-chart.png}
+elif $marks; then
+  output=${1:-docs/odds-movement.png}
 else
   output=${1:-docs/screenshot.png}
 fi
@@ -79,8 +87,8 @@ fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-find_program() { # name: the first executable of that name in the build folder
-  find "$build_dir" -type f -name "$1" -perm -u+x -print -quit
+find_program() { # name: the program of that name in the build folder, bin/ first
+  find "$build_dir/bin" "$build_dir" -type f -name "$1" -perm -u+x -print -quit 2>/dev/null
 }
 if $chart; then
   cmake --build "$build_dir" --target brenlow-chart-screenshot
@@ -90,8 +98,9 @@ if $chart; then
     exit 1
   fi
 else
-  cmake --build "$build_dir" --target brenlow brenlow-feedgen
+  cmake --build "$build_dir" --target brenlow brenlow-cli brenlow-feedgen
   exe=$(find_program brenlow)
+  cli=$(find_program brenlow-cli)
   feedgen=$(find_program brenlow-feedgen)
   if [ -z "$exe" ] || [ -z "$feedgen" ]; then
     say "brenlow or brenlow-feedgen not found under $build_dir"
@@ -120,7 +129,25 @@ trap 'exit 130' INT TERM
 mkdir "$work/exe"
 program=$(basename "$exe")
 cp "$exe" "$work/exe/$program"
-if ! $chart; then
+if $marks; then
+  # Two drifted feeds: the first as odds.xml, the second installed over it by brenlow-cli from a
+  # loopback web server, so that the history holds one Update that moved some prices.
+  mkdir "$work/feeds"
+  "$feedgen" --bytes "$feed_bytes" --sequence 2 --out "$work/feeds" >/dev/null
+  cp "$work/feeds/feed-1.xml" "$work/exe/odds.xml"
+  touch -d '10 minutes ago' "$work/exe/odds.xml"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/feeds" >/dev/null 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.1
+  done
+  XDG_CONFIG_HOME="$work/config" "$cli" --dir "$work/exe" \
+    --feed-url "http://127.0.0.1:$port/feed-2.xml" update >/dev/null
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+elif ! $chart; then
   "$feedgen" --bytes "$feed_bytes" --out "$work/exe/odds.xml"
 fi
 
@@ -149,7 +176,7 @@ if $chart; then
 fi
 (
   cd "$work/exe"
-  exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LC_ALL=C.UTF-8 \
+  exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LC_ALL=C.UTF-8 XDG_CONFIG_HOME="$work/config" \
     "${zone[@]}" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "./$program" "${chart_arguments[@]}"
 ) >"$work/brenlow.log" 2>&1 &
 app_pid=$!
