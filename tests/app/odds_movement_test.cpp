@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QRadioButton>
@@ -26,6 +27,7 @@ private slots:
     void tooltips();
     void switchKeptAcrossStarts();
     void historyWindowFollowsTheBoard();
+    void unreadableHistoryOnTheLastUpdatedTooltip();
 };
 
 namespace {
@@ -286,6 +288,26 @@ void OddsMovementTest::historyWindowFollowsTheBoard() {
     window.test.control<QRadioButton>("decimalOption")->click();
     QCOMPARE(points().size(), 4);
     QVERIFY(points().last().contains(QStringLiteral("1.5")));
+}
+
+// A history that cannot be read costs the table nothing and opens no box: the "Last Updated"
+// box's tooltip says why, once a rebuild meets it, and clears once it can be read again.
+void OddsMovementTest::unreadableHistoryOnTheLastUpdatedTooltip() {
+    TestWindow window;
+    const QString store = window.dir.filePath(QStringLiteral("history.sqlite"));
+    QVERIFY(QDir{}.mkdir(store));
+    window.control<QAbstractButton>("soccerButton")->click();
+    window.control<QAbstractButton>("basketballButton")->click();
+    auto* label = window.control<QWidget>("lastUpdatedLabel");
+    QVERIFY2(label->toolTip().startsWith(QStringLiteral("Odds history unavailable: ")),
+             qPrintable(label->toolTip()));
+    QCOMPARE(window.output.shown.size(), 1u);
+    QVERIFY(window.output.shown.front().starts_with("warning: Odds history unavailable: "));
+    QCOMPARE(window.window->board().grid().rowCount(), 2);
+
+    QVERIFY(QDir{store}.removeRecursively());
+    window.control<QAbstractButton>("soccerButton")->click();
+    QCOMPARE(label->toolTip(), QString{});
 }
 
 QTEST_MAIN(OddsMovementTest)
