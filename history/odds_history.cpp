@@ -140,7 +140,8 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     const std::int64_t updateId = m_database->lastInsertId();
 
     Statement addMatch = m_database->prepare(
-        "INSERT INTO matches (sport, date, team1, team2, present) VALUES (?, ?, ?, ?, 1)");
+        "INSERT INTO matches (sport, date, team1, team2, present, odds1, draw, odds2) "
+        "VALUES (?, ?, ?, ?, 1, ?, ?, ?)");
     Statement setMatch = m_database->prepare(
         "UPDATE matches SET present = ?, odds1 = ?, draw = ?, odds2 = ?, was1 = ?, was_draw = ?, "
         "was2 = ?, changed1 = ?, changed_draw = ?, changed2 = ? WHERE id = ?");
@@ -174,6 +175,9 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
                 .bind(2, match.key.date)
                 .bind(3, match.key.team1)
                 .bind(4, match.key.team2)
+                .bind(5, match.odds[0])
+                .bind(6, match.odds[1])
+                .bind(7, match.odds[2])
                 .run();
             next.id = m_database->lastInsertId();
         } else if (found->second.present && found->second.odds == match.odds) {
@@ -187,8 +191,8 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
                         found->second.odds[col] == match.odds[col]
                             ? found->second.previous[col]
                             : PreviousPrice{found->second.odds[col], feed.recordedAt};
+            store(next.id, next);
         }
-        store(next.id, next);
         addChange.bind(1, next.id)
             .bind(2, updateId)
             .bind(3, match.odds[0])
