@@ -78,9 +78,10 @@ private:
 OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durability)
     : m_database{std::make_unique<Database>(file, BusyTimeoutMs)} {
     // A commit is one append to the write-ahead log and, synced, one flush of it, and is as
-    // whole after a kill as with a rollback journal's creation, flushes and removal.
+    // whole after a kill as with a rollback journal's creation, flushes and removal. The log is
+    // copied into the database when the connection closes: a log left behind would be read
+    // whole by every later connection, each rebuild of the window's among them.
     m_database->execute("PRAGMA journal_mode = WAL");
-    m_database->keepLogOnClose();
     m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
                                                          : "PRAGMA synchronous = OFF");
     const std::int64_t found = schemaVersion();
@@ -261,7 +262,8 @@ std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view spor
     // row up on its own, several times slower for a whole sport.
     Statement rows = m_database->prepare(
         "SELECT date, team1, team2, odds1, draw, odds2, was1, was_draw, was2, changed1, "
-        "changed_draw, changed2 FROM matches WHERE +sport = ? AND present = 1");
+        "changed_draw, changed2 FROM matches WHERE +sport = ? AND present = 1 AND "
+        "(was1 IS NOT NULL OR was_draw IS NOT NULL OR was2 IS NOT NULL)");
     rows.bind(1, sport);
     std::map<MatchKey, OddsMovement> movement;
     while (rows.step()) {

@@ -86,8 +86,8 @@ public:
 
     // A match's changes, oldest first.
     std::vector<OddsChange> changesOf(const MatchKey& match);
-    // For each match of `sport` now in the feed, its odds and each column's value before its
-    // latest change.
+    // For each match of `sport` now in the feed whose odds ever changed, its odds and each
+    // column's value before its latest change.
     std::map<MatchKey, OddsMovement> oddsMovement(std::string_view sport);
     // When the latest Update was recorded; none before the first.
     std::optional<std::int64_t> latestUpdateTime();

@@ -105,12 +105,6 @@ void Database::execute(std::string_view sql) {
         throwSqliteError(m_database, result);
 }
 
-void Database::keepLogOnClose() {
-    sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    int persist = 1;
-    sqlite3_file_control(m_database, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-}
-
 std::int64_t Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(m_database);
 }

@@ -60,10 +60,6 @@ public:
     Database& operator=(const Database&) = delete;
 
     void execute(std::string_view sql);
-    // Leaves the write-ahead log as it is when the connection closes, instead of copying it
-    // into the database with a flush of its own: the next connection, or SQLite's own
-    // checkpoint once the log has grown, does that.
-    void keepLogOnClose();
     Statement prepare(std::string_view sql) { return Statement{m_database, sql}; }
     std::int64_t lastInsertId() const;
 

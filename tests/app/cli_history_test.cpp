@@ -328,9 +328,11 @@ void CliHistoryTest::historyTakesOddsXmlsOwnerAndMode() {
         QCOMPARE(chown(odds.constData(), 65534, 65534), 0);
     QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
 
+    // The log goes with the last connection; where it stays, it is as closed as the store.
     for (const QString& name : {folder.historyPath(), folder.historyPath() + "-wal"}) {
         struct stat status {};
-        QCOMPARE(stat(QFile::encodeName(name).constData(), &status), 0);
+        if (stat(QFile::encodeName(name).constData(), &status) != 0 && name.endsWith("-wal"))
+            continue;
         QCOMPARE(status.st_mode & 07777, 0640u);
         if (root)
             QCOMPARE(status.st_uid, 65534u);

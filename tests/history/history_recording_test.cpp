@@ -259,7 +259,10 @@ TEST(HistoryRecording, AKillAtAnyMomentLeavesWholeUpdatesOnly) {
         int status = 0;
         waitpid(child, &status, 0);
 
+        // The store opens; killed before its first commit, it holds nothing, not even tables.
         OddsHistory history{dir.file("history.sqlite")};
+        if (history.isEmpty())
+            continue;
         sqlite3* database = nullptr;
         ASSERT_EQ(sqlite3_open(dir.file("history.sqlite").c_str(), &database), SQLITE_OK);
         sqlite3_stmt* check = nullptr;

@@ -111,10 +111,8 @@ TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     const std::map<MatchKey, OddsMovement> previous = history.oddsMovement("soccer");
     const MatchKey reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
     const MatchKey greens{"soccer", "2026-12-13 15:00", "Greens", "Whites"};
-    ASSERT_EQ(previous.size(), 2u);
-    // Back after leaving: what it had before is no previous price.
-    EXPECT_EQ(previous.at(reds).previous, PreviousOdds{});
-    EXPECT_EQ(previous.at(greens).previous, PreviousOdds{});
+    // Back after leaving: what it had before is no previous price. Greens never moved.
+    EXPECT_TRUE(previous.empty());
     EXPECT_TRUE(history.oddsMovement("basketball").empty());
 
     history.record({"g", 700, feed({"+140", "+230", "-105"})});
@@ -124,6 +122,7 @@ TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     EXPECT_EQ(moved[0], (PreviousPrice{"+130", 700}));
     EXPECT_EQ(moved[1], std::nullopt);
     EXPECT_EQ(moved[2], (PreviousPrice{"-110", 700}));
+    EXPECT_FALSE(history.oddsMovement("soccer").contains(greens));
 }
 
 TEST(OddsHistory, PreviousPriceIsDatedByTheChangeNotTheLastRecording) {
