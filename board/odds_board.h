@@ -7,10 +7,12 @@
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
 #include "odds/string_grid.h"
+#include "platform/file_identity.h"
 #include "platform/pattern_engine.h"
 #include "platform/text_file.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 // What the window shows and the state behind it: odds.xml, the selected sport and odds format,
@@ -37,6 +39,9 @@ public:
     // Takes effect at the next rebuild.
     void setDecimalSeparator(char separator) { m_decimalSeparator = separator; }
     void rebuild();
+    // Whether odds.xml is no longer the file the last rebuild began to read: another program
+    // has put a new one in its place, or changed it. A file gone is no new feed.
+    bool oddsFileChanged() const;
 
     // Fetches the feed into the folder, installs it when it is one, and rebuilds. When `stop`
     // turns true meanwhile, the Update ends early without a rebuild and returns false.
@@ -52,4 +57,5 @@ private:
     char m_decimalSeparator;
     StringGrid m_grid{6, 3, 1};
     StampCaption m_stampCaption;
+    std::optional<FileIdentity> m_rebuiltFrom;
 };
