@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+class FeedFolderWatch;
 class QButtonGroup;
 class UserOutput;
 
@@ -38,16 +39,21 @@ private slots:
     void openSignUpPage();
     void openLogonPage();
     void openMakerSite();
+    void followFeed();
 
 private:
     void setUpWindow();
     void createControls();
     void setUpControls();
     void connectEvents();
+    // Where the table stands once the board has changed: at the top, or where the user left it.
+    enum class TablePlace { Top, Kept };
+
     // Runs a change of the board as one user event; the view then shows the board, also when
     // the change stopped with an error.
-    template <typename Change> void changeBoard(Change&& change);
-    void showBoard();
+    template <typename Change>
+    void changeBoard(Change&& change, TablePlace place = TablePlace::Top);
+    void showBoard(TablePlace place);
     void openUrl(const std::string& url);
     // Asks a running Update to stop; it then ends as if it had not begun.
     void stopUpdate();
@@ -60,4 +66,5 @@ private:
 
     WindowControls m_controls;
     QButtonGroup* m_sportButtons{};
+    FeedFolderWatch* m_feedWatch{};
 };
