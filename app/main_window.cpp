@@ -3,6 +3,7 @@
 #include "app/classic_look.h"
 #include "app/click_label.h"
 #include "app/control_layout.h"
+#include "app/feed_folder_watch.h"
 #include "app/odds_chart_window.h"
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
@@ -111,17 +112,22 @@ void MainWindow::connectEvents() {
     connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
     connect(m_controls.logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
     connect(m_controls.footerLink, &ClickLabel::clicked, this, &MainWindow::openMakerSite);
+    m_feedWatch = new FeedFolderWatch{m_board.feed().folder / OddsFileName, this};
+    connect(m_feedWatch, &FeedFolderWatch::folderChanged, this, &MainWindow::followFeed);
 }
 
-template <typename Change> void MainWindow::changeBoard(Change&& change) {
+template <typename Change> void MainWindow::changeBoard(Change&& change, TablePlace place) {
     runUserEvent(m_output, [&] {
-        const auto show = qScopeGuard([this] { showBoard(); });
+        const auto show = qScopeGuard([this, place] { showBoard(place); });
         change();
     });
 }
 
-void MainWindow::showBoard() {
-    m_controls.oddsGrid->refresh();
+void MainWindow::showBoard(TablePlace place) {
+    if (place == TablePlace::Kept)
+        m_controls.oddsGrid->refreshInPlace();
+    else
+        m_controls.oddsGrid->refresh();
     m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
     showHistoryWarning();
     showInChartWindows();
@@ -266,4 +272,16 @@ void MainWindow::openLogonPage() {
 
 void MainWindow::openMakerSite() {
     openUrl(links::makerAddress());
+}
+
+// Another program may have installed a feed in the folder: the window shows it as after an
+// Update of its own, but where the user was. An Update of the window's own, or a box it has open,
+// ends first; its own Update has rebuilt from the file it installed, so that is no change.
+void MainWindow::followFeed() {
+    if (m_updating || QApplication::activeModalWidget() != nullptr) {
+        m_feedWatch->reportLater();
+        return;
+    }
+    if (m_board.oddsFileChanged())
+        changeBoard([this] { m_board.rebuild(); }, TablePlace::Kept);
 }

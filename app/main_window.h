@@ -11,6 +11,7 @@
 #include <vector>
 
 class OddsChartWindow;
+class FeedFolderWatch;
 class QButtonGroup;
 class UserOutput;
 
@@ -44,16 +45,21 @@ private slots:
     void openMakerSite();
     // Opens the odds history of the match in grid row `row`, or raises its open window.
     void showOddsHistory(int row);
+    void followFeed();
 
 private:
     void setUpWindow();
     void createControls();
     void setUpControls();
     void connectEvents();
+    // Where the table stands once the board has changed: at the top, or where the user left it.
+    enum class TablePlace { Top, Kept };
+
     // Runs a change of the board as one user event; the view then shows the board, also when
     // the change stopped with an error.
-    template <typename Change> void changeBoard(Change&& change);
-    void showBoard();
+    template <typename Change>
+    void changeBoard(Change&& change, TablePlace place = TablePlace::Top);
+    void showBoard(TablePlace place);
     void openUrl(const std::string& url);
     // The last Update's history warning on the last-updated box's tooltip, and to the output.
     void showHistoryWarning();
@@ -73,4 +79,5 @@ private:
 
     WindowControls m_controls;
     QButtonGroup* m_sportButtons{};
+    FeedFolderWatch* m_feedWatch{};
 };

@@ -136,6 +136,19 @@ void OddsGrid::refresh() {
     verticalScrollBar()->setValue(m_grid.topRow() - m_model->firstRow());
 }
 
+void OddsGrid::refreshInPlace() {
+    const QModelIndex current = currentIndex();
+    const int top = verticalScrollBar()->value();
+    refresh();
+    if (current.isValid() && m_model->rowCount() > 0) {
+        const int row = std::min(current.row(), m_model->rowCount() - 1);
+        setCurrentIndex(m_model->index(row, current.column()));
+        selectRow(row);
+    }
+    // Making the row current may have scrolled to it.
+    verticalScrollBar()->setValue(top);
+}
+
 bool OddsGrid::eventFilter(QObject* watched, QEvent* event) {
     // The scroll area filters its scroll bars' events too; those are not the table's.
     const bool onTable = watched == viewport() || watched == horizontalHeader()->viewport();

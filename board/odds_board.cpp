@@ -21,8 +21,11 @@ void OddsBoard::setOddsFormat(OddsFormat format) {
     rebuild();
 }
 
+// The file's identity is taken before the read, so that a file put in its place meanwhile shows
+// as a change, never as the one read.
 void OddsBoard::rebuild() {
     m_movement.clear();
+    m_rebuiltFrom = fileIdentity(m_oddsFile.path());
     rebuildOddsTable(
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
     readMovement();
@@ -38,6 +41,11 @@ void OddsBoard::readMovement() {
         m_readingWarning = std::string{"Odds history unavailable: "} + error.what();
     }
     m_movement.resize(static_cast<std::size_t>(m_grid.rowCount()));
+}
+
+bool OddsBoard::oddsFileChanged() const {
+    const std::optional<FileIdentity> now = fileIdentity(m_oddsFile.path());
+    return now && now != m_rebuiltFrom;
 }
 
 bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,

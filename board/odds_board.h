@@ -9,6 +9,7 @@
 #include "odds/sports.h"
 #include "odds/stamp_caption.h"
 #include "odds/string_grid.h"
+#include "platform/file_identity.h"
 #include "platform/pattern_engine.h"
 #include "platform/text_file.h"
 
@@ -46,6 +47,9 @@ public:
     // Takes effect at the next rebuild.
     void setDecimalSeparator(char separator) { m_decimalSeparator = separator; }
     void rebuild();
+    // Whether odds.xml is no longer the file the last rebuild began to read: another program
+    // has put a new one in its place, or changed it. A file gone is no new feed.
+    bool oddsFileChanged() const;
 
     // Fetches the feed into the folder, installs it when it is one, records it in the folder's
     // odds history, and rebuilds. When `stop` turns true meanwhile, the Update ends early
@@ -89,4 +93,5 @@ private:
     std::vector<RowMovement> m_movement;
     std::optional<std::string> m_recordingWarning;
     std::optional<std::string> m_readingWarning;
+    std::optional<FileIdentity> m_rebuiltFrom;
 };

@@ -3,7 +3,8 @@
 # (DESTDIR) of the user build whose desktop entry and AppStream metadata validate, whose
 # brenlow-cli fetches from a loopback demo server into $XDG_DATA_HOME/brenlow/ or, without
 # XDG_DATA_HOME, into $HOME/.local/share/brenlow/, whose programs print their version, and whose
-# brenlow-cli completion lies where bash-completion looks and parses.
+# brenlow-cli completion lies where bash-completion looks and parses, and whose systemd user
+# units pass systemd-analyze verify and are off until the user turns them on.
 # PACKAGE_DIR as for scripts/package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +46,30 @@ QT_QPA_PLATFORM=offscreen "$stage/bin/brenlow" --version 2>/dev/null | grep -qx 
   fail "brenlow --version printed no version"
 "$stage/bin/brenlow-cli" --version | grep -qx "brenlow-cli [0-9.]*" ||
   fail "brenlow-cli --version printed no version"
+
+echo "== systemd user units"
+units=$stage/lib/systemd/user
+for unit in brenlow-update.service brenlow-update.timer; do
+  [ -f "$units/$unit" ] || fail "no $unit in /usr/lib/systemd/user"
+done
+# Off until the user turns the timer on: no preset, no enabling link, no maintainer script.
+[ -z "$(find "$work/stage" -name '*.preset' -o -name '*.wants')" ] || fail "the timer is enabled at install"
+control=$(dpkg-deb --ctrl-tarfile "$build_dir"/brenlow_*.deb | tar -t)
+! grep -Eq '(pre|post)(inst|rm)$' <<<"$control" || fail "the package runs scripts at install"
+# The units name brenlow-cli, which systemd-analyze looks up on this machine, where it is not
+# installed: the copies it checks name the staged program instead. It finds the manual pages of
+# Documentation= through MANPATH and needs a user manager's runtime folder; it reports some
+# problems without failing, so any output fails here.
+mkdir "$work/units" "$work/runtime"
+sed "s|^ExecStart=brenlow-cli |ExecStart=$stage/bin/brenlow-cli |" "$units/brenlow-update.service" \
+  >"$work/units/brenlow-update.service"
+grep -q "^ExecStart=$stage/bin/brenlow-cli " "$work/units/brenlow-update.service" ||
+  fail "the service does not start brenlow-cli by name"
+cp "$units/brenlow-update.timer" "$work/units/"
+verified=$(XDG_RUNTIME_DIR="$work/runtime" MANPATH="$stage/share/man" systemd-analyze --user verify \
+  "$work/units/brenlow-update.service" "$work/units/brenlow-update.timer" 2>&1) ||
+  fail "systemd-analyze verify: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify: $verified"
 
 echo "== staged brenlow-cli against a loopback demo server"
 # Port 0: the system picks a free port, which the server prints; interval 0 answers every

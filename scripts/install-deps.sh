@@ -11,7 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   python3 acl bash-completion xvfb openbox
   clang libclang-rt-14-dev
-  dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin
+  dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin systemd
 )
 
 missing=()

@@ -1,0 +1,258 @@
+#include "app/feed_folder_watch.h"
+#include "app/odds_grid.h"
+#include "app_test_support.h"
+#include "cli_run.h"
+#include "tests/support/loopback_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The window follows a feed that another program installs in its folder, as brenlow-cli's
+// Update or a timer's does, and nothing else that happens there.
+class FeedFolderWatchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void followsInstallElsewhere_data();
+    void followsInstallElsewhere();
+    void followedRebuildShowsItsError();
+    void noNewFeedNoRebuild_data();
+    void noNewFeedNoRebuild();
+    void ownUpdateRebuildsOnce();
+    void folderRemovedLeavesWindowWorking();
+};
+
+namespace {
+
+using test_support::LoopbackHttpServer;
+
+constexpr const char* FeedPath = "/xmloddsfeed/tessarineodds.aspx";
+constexpr qsizetype SmallestFeed = 64128;
+// Long enough for a machine busy with other builds.
+constexpr int FollowTimeout = 10000;
+
+// `matches` Basketball matches named after `team`, under the stamp of `time`, padded to the
+// smallest answer an Update installs. Without `signedOdds` the odds cannot be shown as decimals.
+QByteArray basketballFeed(const char* time, int matches, const char* team, bool signedOdds = true) {
+    QByteArray feed = QByteArray{"<?xml version=\"1.0\"?>\r\n<!--13-12-2026 "} + time +
+                      " GMT-->\r\n"
+                      "<Competition id=\"WNBA\" sprtyp=\"BK\" compno=\"4\" name=\"Hoops\">\r\n";
+    for (int match = 1; match <= matches; ++match)
+        feed += "  <Match id=\"" + QByteArray::number(match) + "\">\r\n      <Name>" + team +
+                QByteArray::number(match) +
+                " v Away</Name>\r\n      <Date>2026-12-15 20:00</Date>\r\n"
+                "    <Bet type=\"SM\">\r\n      <line name=\"odds1\">" +
+                (signedOdds ? "-150" : "150") +
+                "</line>\r\n      <line name=\"odds2\">+130</line>\r\n    </Bet>\r\n"
+                "  </Match>\r\n";
+    feed += "</Competition>\r\n";
+    while (feed.size() < SmallestFeed)
+        feed += "<Filler>odds to come</Filler>\r\n";
+    return feed;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file{path};
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Puts `feed` in place as an Update does: written whole beside odds.xml, then renamed over it.
+void renameIntoPlace(const QTemporaryDir& dir, const QByteArray& feed) {
+    const QString prepared = dir.filePath(QStringLiteral("prepared"));
+    writeFile(prepared, feed);
+    QCOMPARE(std::rename(QFile::encodeName(prepared).constData(),
+                         QFile::encodeName(dir.filePath(QStringLiteral("odds.xml"))).constData()),
+             0);
+}
+
+// brenlow-cli's Update of the folder against a server that answers with `body`.
+CliResult updateElsewhere(const QString& folder, const QByteArray& body) {
+    LoopbackHttpServer server;
+    server.handle(FeedPath, test_support::answer(200, body.toStdString()));
+    return runCli({QStringLiteral("--dir"), folder, QStringLiteral("--feed-url"),
+                   QString::fromStdString(server.url(FeedPath)), QStringLiteral("update")});
+}
+
+void click(QWidget* control) {
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+std::string stamp(const MainWindow& window) {
+    return std::string{window.board().stampCaption()};
+}
+
+QList<int> selectedRows(const QTableView& table) {
+    QList<int> rows;
+    for (const QModelIndex& index : table.selectionModel()->selectedRows())
+        rows += index.row();
+    return rows;
+}
+
+// Waits until the window has had the watch's next report.
+void waitForReport(const MainWindow& window) {
+    auto* watch = window.findChild<FeedFolderWatch*>();
+    QVERIFY(watch != nullptr);
+    const QSignalSpy reports{watch, &FeedFolderWatch::folderChanged};
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), FollowTimeout);
+}
+
+} // namespace
+
+void FeedFolderWatchTest::followsInstallElsewhere_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("top");
+
+    QTest::newRow("brenlow_cli_update") << "cli" << 40 << 12 << 9;
+    QTest::newRow("rename_into_place") << "rename" << 40 << 12 << 9;
+    QTest::newRow("update_through_a_link") << "link" << 40 << 12 << 9;
+    QTest::newRow("shorter_table_keeps_its_last_row") << "rename" << 5 << 4 << 0;
+}
+
+// The new feed shows in the sport and odds form chosen, with the current row and the scroll
+// position where the user left them.
+void FeedFolderWatchTest::followsInstallElsewhere() {
+    QFETCH(QString, how);
+    QFETCH(int, matches);
+    QFETCH(int, row);
+    QFETCH(int, top);
+
+    setUpTestApplication();
+    const QTemporaryDir dir;
+    const QTemporaryDir elsewhere;
+    const QString odds = dir.filePath(QStringLiteral("odds.xml"));
+    const QByteArray oldFeed = basketballFeed("08:00:00", 40, "Old");
+    if (how == QLatin1String("link")) {
+        const QString target = elsewhere.filePath(QStringLiteral("odds.xml"));
+        writeFile(target, oldFeed);
+        QVERIFY(QFile::link(target, odds));
+    } else {
+        writeFile(odds, oldFeed);
+    }
+    RecordingOutput output;
+    MainWindow window{output, {dir.path().toStdString(), "http://127.0.0.1:9/unused"}};
+    window.show();
+    const WindowControls& controls = window.controls();
+    auto* basketball = window.findChild<QToolButton*>(QStringLiteral("basketballButton"));
+    click(basketball);
+    click(controls.decimalOption);
+    QTableView* table = controls.oddsGrid;
+    table->setCurrentIndex(table->model()->index(12, 1));
+    table->selectRow(12);
+    table->verticalScrollBar()->setValue(9);
+    QCOMPARE(table->verticalScrollBar()->value(), 9);
+
+    const QByteArray newFeed = basketballFeed("09:30:00", matches, "New");
+    if (how == QLatin1String("rename")) {
+        renameIntoPlace(dir, newFeed);
+    } else {
+        const CliResult result = updateElsewhere(dir.path(), newFeed);
+        QCOMPARE(result.exitCode, 0);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(window), std::string{"13-12-2026\r\n09:30:00 GMT"},
+                              FollowTimeout);
+    QCOMPARE(output.shown, std::vector<std::string>{});
+    QCOMPARE(window.board().grid().rowCount(), matches + 1);
+    QCOMPARE(window.board().grid().cell(1, matches), "New" + std::to_string(matches));
+    QVERIFY(basketball->isChecked());
+    QVERIFY(controls.decimalOption->isChecked());
+    QCOMPARE(window.board().oddsFormat(), OddsFormat::Decimals);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(selectedRows(*table), QList<int>{row});
+    QCOMPARE(table->verticalScrollBar()->value(), top);
+}
+
+// A feed that stops the rebuild shows its error in the error box, as after any other rebuild.
+void FeedFolderWatchTest::followedRebuildShowsItsError() {
+    const QByteArray oldFeed = basketballFeed("08:00:00", 3, "Old");
+    TestWindow window{oldFeed.constData()};
+    click(window.control("basketballButton"));
+    click(window.control("decimalOption"));
+    renameIntoPlace(window.dir, basketballFeed("09:30:00", 3, "New", false));
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"},
+                              FollowTimeout);
+    QCOMPARE(window.output.shown,
+             std::vector<std::string>{"error: '' is not a valid integer value."});
+}
+
+void FeedFolderWatchTest::noNewFeedNoRebuild_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another_file_in_the_folder") << "other file";
+    QTest::newRow("update_answered_with_the_wait_message") << "refused update";
+    QTest::newRow("odds_xml_removed") << "removed";
+}
+
+// What happens in the folder without a new odds.xml leaves the table as it is.
+void FeedFolderWatchTest::noNewFeedNoRebuild() {
+    QFETCH(QString, change);
+    TestWindow window;
+    const QSignalSpy rebuilds{window.control<QTableView>("oddsGrid")->model(),
+                              &QAbstractItemModel::dataChanged};
+    if (change == QLatin1String("other file")) {
+        writeFile(window.dir.filePath(QStringLiteral("notes.txt")), "notes");
+    } else if (change == QLatin1String("refused update")) {
+        const CliResult result = updateElsewhere(window.dir.path(), "<html>busy</html>");
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.startsWith("message: Please wait at least 2 min between updates\n"));
+    } else {
+        window.removeOdds();
+    }
+    waitForReport(*window.window);
+    QCOMPARE(rebuilds.count(), 0);
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+}
+
+// The window's own Update rebuilds once, though it changes the folder as any Update does; an
+// install elsewhere after it is followed again.
+void FeedFolderWatchTest::ownUpdateRebuildsOnce() {
+    LoopbackHttpServer server;
+    server.handle(FeedPath,
+                  test_support::answer(200, basketballFeed("09:30:00", 3, "Own").toStdString()));
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    window.window->show();
+    const QSignalSpy rebuilds{window.control<QTableView>("oddsGrid")->model(),
+                              &QAbstractItemModel::dataChanged};
+    click(window.control("updateButton"));
+    QCOMPARE(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"});
+    QCOMPARE(rebuilds.count(), 1);
+    waitForReport(*window.window);
+    QCOMPARE(rebuilds.count(), 1);
+
+    renameIntoPlace(window.dir, basketballFeed("10:00:00", 3, "Other"));
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(*window.window), std::string{"13-12-2026\r\n10:00:00 GMT"},
+                              FollowTimeout);
+    QCOMPARE(rebuilds.count(), 2);
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+}
+
+// A folder that goes away is no longer followed, and the window goes on as without the watch:
+// its rebuilds report the missing file, and they work again once the folder is back.
+void FeedFolderWatchTest::folderRemovedLeavesWindowWorking() {
+    TestWindow window;
+    window.removeOdds();
+    QVERIFY(QDir{}.rmdir(window.dir.path()));
+    waitForReport(*window.window);
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+    click(window.control("baseballButton"));
+    QCOMPARE(window.output.shown, std::vector<std::string>{"error: File not found."});
+
+    QVERIFY(QDir{}.mkdir(window.dir.path()));
+    window.writeOdds(OddsFixture);
+    click(window.control("soccerButton"));
+    QCOMPARE(window.output.shown.size(), std::size_t{1});
+    QCOMPARE(window.window->board().grid().rowCount(), 3);
+}
+
+QTEST_MAIN(FeedFolderWatchTest)
+#include "feed_folder_watch_test.moc"
