@@ -116,6 +116,8 @@ void FeedFolderWatchTest::followsInstallElsewhere_data() {
     QTest::newRow("brenlow_cli_update") << "cli" << 40 << 12 << 9;
     QTest::newRow("rename_into_place") << "rename" << 40 << 12 << 9;
     QTest::newRow("update_through_a_link") << "link" << 40 << 12 << 9;
+    // Nothing changes in the window's own folder: only the link's target is replaced.
+    QTest::newRow("update_in_the_link_targets_folder") << "target" << 40 << 12 << 9;
     QTest::newRow("shorter_table_keeps_its_last_row") << "rename" << 5 << 4 << 0;
 }
 
@@ -132,7 +134,7 @@ void FeedFolderWatchTest::followsInstallElsewhere() {
     const QTemporaryDir elsewhere;
     const QString odds = dir.filePath(QStringLiteral("odds.xml"));
     const QByteArray oldFeed = basketballFeed("08:00:00", 40, "Old");
-    if (how == QLatin1String("link")) {
+    if (how == QLatin1String("link") || how == QLatin1String("target")) {
         const QString target = elsewhere.filePath(QStringLiteral("odds.xml"));
         writeFile(target, oldFeed);
         QVERIFY(QFile::link(target, odds));
@@ -156,7 +158,8 @@ void FeedFolderWatchTest::followsInstallElsewhere() {
     if (how == QLatin1String("rename")) {
         renameIntoPlace(dir, newFeed);
     } else {
-        const CliResult result = updateElsewhere(dir.path(), newFeed);
+        const CliResult result = updateElsewhere(
+            how == QLatin1String("target") ? elsewhere.path() : dir.path(), newFeed);
         QCOMPARE(result.exitCode, 0);
     }
 
