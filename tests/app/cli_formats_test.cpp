@@ -320,6 +320,7 @@ void CliFormatsTest::completion_data() {
         << QStringList{"--format", "="} << QStringList{"text", "tsv", "json"};
     QTest::newRow("a format after =") << QStringList{"--format", "=", "j"} << QStringList{"json"};
     QTest::newRow("an action") << QStringList{"soccer", "upd"} << QStringList{"update"};
+    QTest::newRow("the history action") << QStringList{"update", "hist"} << QStringList{"history"};
     QTest::newRow("no address guessed") << QStringList{"--feed-url", ""} << QStringList{};
     QTest::newRow("every action") << QStringList{""} << usageActions();
     // The folder beside it holds a folder "feeds" and a file "feed.xml".

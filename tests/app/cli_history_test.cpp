@@ -24,6 +24,8 @@ private slots:
     void movementInJson();
     void historyAction_data();
     void historyAction();
+    void leavingInHistory_data();
+    void leavingInHistory();
     void tableOutputUnchangedByHistory_data();
     void tableOutputUnchangedByHistory();
     void unusableHistoryIsOneWarning_data();
@@ -234,6 +236,40 @@ void CliHistoryTest::historyAction() {
     }
 }
 
+void CliHistoryTest::leavingInHistory_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("tsv") << "tsv";
+    QTest::newRow("json") << "json";
+    QTest::newRow("text") << "text";
+}
+
+// A match that left the feed and came back has its leaving among its changes, with no odds.
+void CliHistoryTest::leavingInHistory() {
+    QFETCH(QString, format);
+    const HistoryFolder folder;
+    constexpr qint64 Left = OldFeedTime - 60;
+    {
+        const MatchKey reds{"soccer", "2026-12-20 15:00", "Reds", "Blues"};
+        const MatchOdds odds{"-150", "+250", "+130"};
+        OddsHistory history{folder.historyPath().toStdString()};
+        history.record({"a", OldFeedTime - 120, {{reds, odds}}});
+        history.record({"b", Left, {}});
+        history.record({"c", OldFeedTime, {{reds, odds}}});
+    }
+    const CliResult result = folder.run({"soccer", "history", "--format", format});
+    QCOMPARE(result.exitCode, 0);
+    if (format == QLatin1String{"json"}) {
+        const QJsonArray changes = jsonOf(result)["history"][0]["changes"].toArray();
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(changes[1].toObject(), (QJsonObject{{"time", isoTime(Left)}, {"left", true}}));
+    } else if (format == QLatin1String{"tsv"}) {
+        QVERIFY(result.out.contains("\nsoccer\t2026-12-20 15:00\tReds\tBlues\t" +
+                                    localTime(Left).toUtf8() + "\t\t\t\n"));
+    } else {
+        QVERIFY(result.out.contains("\n  " + localTime(Left).toUtf8() + "  left the feed\n"));
+    }
+}
+
 void CliHistoryTest::tableOutputUnchangedByHistory_data() {
     QTest::addColumn<QString>("format");
     QTest::newRow("tsv") << "tsv";
@@ -260,17 +296,21 @@ void CliHistoryTest::unusableHistoryIsOneWarning_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("spoil");
     QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("withHistory");
     const QString unavailable = QStringLiteral("Odds history unavailable: ");
     for (const char* format : {"text", "json"}) {
         // The window's first rebuild cannot read it; the Update moves it aside.
         QTest::addRow("%s, bytes that are no database", format)
             << format << "bytes"
-            << QStringList{unavailable, "The odds history was damaged; it was moved to "};
+            << QStringList{unavailable, "The odds history was damaged; it was moved to "} << false;
         // The same trouble at the first rebuild, the Update and the rebuild after it: once.
         QTest::addRow("%s, a newer schema", format)
-            << format << "newer" << QStringList{unavailable};
+            << format << "newer" << QStringList{unavailable} << false;
         QTest::addRow("%s, a folder in its place", format)
-            << format << "folder" << QStringList{unavailable};
+            << format << "folder" << QStringList{unavailable} << false;
+        // The history action's reading meets it once more.
+        QTest::addRow("%s, a newer schema, with the history action", format)
+            << format << "newer" << QStringList{unavailable} << true;
     }
 }
 
@@ -280,6 +320,7 @@ void CliHistoryTest::unusableHistoryIsOneWarning() {
     QFETCH(QString, format);
     QFETCH(QString, spoil);
     QFETCH(QStringList, warnings);
+    QFETCH(bool, withHistory);
     const HistoryFolder folder;
     if (spoil == QLatin1String{"bytes"})
         QVERIFY(writeFile(folder.historyPath(), QByteArray(8192, '\x5A')));
@@ -288,7 +329,9 @@ void CliHistoryTest::unusableHistoryIsOneWarning() {
     else
         QVERIFY(QDir{folder.dir.path()}.mkdir(QStringLiteral("history.sqlite")));
 
-    const CliResult result = folder.update(NewFeed, {"--format", format});
+    const CliResult result =
+        folder.update(NewFeed, QStringList{"--format", format} +
+                                   (withHistory ? QStringList{"history"} : QStringList{}));
     QCOMPARE(result.exitCode, 0);
     QFile odds{folder.oddsPath()};
     QVERIFY(odds.open(QIODevice::ReadOnly));

@@ -1,3 +1,4 @@
+#include "app/chart_axes.h"
 #include "app/odds_chart_window.h"
 #include "app/odds_step_chart.h"
 #include "app/price_steps.h"
@@ -39,6 +40,8 @@ private slots:
     void copiesThePoints();
     void unreadableHistorySaysWhy();
     void tableForKeyboardAndScreenReaders();
+    void axisLabels_data();
+    void axisLabels();
     void linesCrispAndApart_data();
     void linesCrispAndApart();
     void gapsEndTheLines_data();
@@ -338,6 +341,31 @@ void OddsChartTest::tableForKeyboardAndScreenReaders() {
     QCOMPARE(QAccessible::queryAccessibleInterface(chart.control<OddsStepChart>("oddsChart"))
                  ->text(QAccessible::Name),
              QStringLiteral("Odds chart"));
+}
+
+void OddsChartTest::axisLabels_data() {
+    QTest::addColumn<OddsFormat>("format");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("american across evens") << OddsFormat::American << -110.0 << 120.0
+                                           << QStringList{"-100", "-50", "0", "+50", "+100"};
+    QTest::newRow("decimals") << OddsFormat::Decimals << 1.7 << 2.3
+                              << QStringList{"1,8", "2,0", "2,2"};
+}
+
+// The price axis's labels, five at most, as the table writes its prices: a plus sign above
+// evens only, and the decimal separator of the table.
+void OddsChartTest::axisLabels() {
+    QFETCH(OddsFormat, format);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QStringList, labels);
+    const PriceAxis axis = priceAxis(low, high, 5, format);
+    QStringList shown;
+    for (const double tick : axis.ticks)
+        shown += priceLabel(tick, axis, format, ',');
+    QCOMPARE(shown, labels);
 }
 
 void OddsChartTest::linesCrispAndApart_data() {

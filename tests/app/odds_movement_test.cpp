@@ -43,9 +43,9 @@ const QColor ShorterTint{0xFA, 0xDB, 0xD8};
 constexpr std::int64_t Minute = 60;
 constexpr std::int64_t Day = 24 * 60 * Minute;
 
-// The fixture's Soccer table, recorded three times: Reds' first price shortened from -120 and
-// Greens' second lengthened from -130 at the latest Update; Greens' first moved from +100 three
-// days before, and nothing else ever moved.
+// The fixture's Soccer table, recorded three times: Reds' first price shortened from -120, Reds'
+// second team lengthened from +110 and Greens' second lengthened from -130 at the latest Update;
+// Greens' first moved from +100 three days before, and nothing else ever moved.
 struct MovedWindow {
     explicit MovedWindow(bool moved = true) {
         const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -58,9 +58,9 @@ struct MovedWindow {
         OddsHistory history{(test.dir.path() + "/history.sqlite").toStdString()};
         if (moved) {
             history.record(
-                {"a", now - 4 * Day, feed({"-120", "+250", "+130"}, {"+100", "+240", "-130"})});
+                {"a", now - 4 * Day, feed({"-120", "+250", "+110"}, {"+100", "+240", "-130"})});
             history.record(
-                {"b", earlier, feed({"-120", "+250", "+130"}, {"+110", "+240", "-130"})});
+                {"b", earlier, feed({"-120", "+250", "+110"}, {"+110", "+240", "-130"})});
         }
         history.record({"c", latest, feed({"-150", "+250", "+130"}, {"+110", "+240", "-120"})});
     }
@@ -165,6 +165,9 @@ void OddsMovementTest::marksDrawn() {
     QVERIFY2(pointsDown(shorter), qPrintable(QDebug::toString(shorter)));
     const QList<int> longer = rows(1, 4, selected ? LongerOnSelection : LongerMark);
     QVERIFY2(pointsUp(longer), qPrintable(QDebug::toString(longer)));
+    // Between prices above evens too.
+    const QList<int> longerPlus = rows(0, 4, selected ? LongerOnSelection : LongerMark);
+    QVERIFY2(pointsUp(longerPlus), qPrintable(QDebug::toString(longerPlus)));
     // Tinted on white; the selection's highlight covers the tint.
     QCOMPARE(rows(0, 2, ShorterTint).isEmpty(), selected);
     QCOMPARE(rows(1, 4, LongerTint).isEmpty(), selected);

@@ -53,11 +53,13 @@ std::vector<Sequence> sequences() {
     const FeedMatch redsBlues = match("soccer", "Reds", "Blues", Even);
     const FeedMatch redsBluesMoved = match("soccer", "Reds", "Blues", Shorter);
     const FeedMatch suns = match("basketball", "Suns", "Moons", {"", "", "-170"});
+    const FeedMatch unpriced = match("tennis", "Ace", "Deuce", {"", "", ""});
     return {
         {"no_change", {{redsBlues, suns}, {redsBlues, suns}, {redsBlues, suns}}},
         {"one_price", {{redsBlues, suns}, {redsBluesMoved, suns}, {redsBluesMoved, suns}}},
         {"back_and_forth", {{redsBlues}, {redsBluesMoved}, {redsBlues}}},
         {"appears_leaves_returns", {{suns}, {suns, redsBlues}, {suns}, {suns, redsBluesMoved}}},
+        {"returns_still_unpriced", {{unpriced}, {}, {unpriced}}},
         {"renamed_team_is_a_new_match", {{redsBlues}, {match("soccer", "Reds FC", "Blues", Even)}}},
         {"two_sports_share_team_names",
          {{redsBlues, match("basketball", "Reds", "Blues", Even)},
@@ -156,6 +158,11 @@ TEST(OddsHistory, PrunesChangesOlderThanTheKeptDaysButKeepsTheStateAtTheCutOff) 
     EXPECT_EQ(changes[0].stamp, "day 2");
     EXPECT_EQ(changes[1].stamp, "day 12");
     EXPECT_TRUE(history.changesOf(gone.key).empty());
+
+    // A recording that changed nothing is still the latest Update, the one whose moves are marked.
+    history.record({"day 13", 13 * Day, {match("golf", "Par", "Birdie", {"+330", "", "+200"})}},
+                   10);
+    EXPECT_EQ(history.latestUpdateTime(), 13 * Day);
 }
 
 } // namespace
