@@ -225,8 +225,7 @@ void OddsGrid::paintEvent(QPaintEvent* event) {
     drawFocusRow();
 }
 
-// Under the text, so that a selected row's highlight covers it and the text stays as it is.
-void OddsGrid::drawMovementTints() {
+template <typename Draw> void OddsGrid::forEachMovedCell(Draw&& draw) {
     if (!m_movementShown || !m_movement)
         return;
     QPainter painter{viewport()};
@@ -236,29 +235,24 @@ void OddsGrid::drawMovementTints() {
             const QModelIndex index = m_model->index(row, col);
             const CellMovement* movement = movementAt(index);
             if (const MoveColours* colours = movement ? coloursOf(movement->move) : nullptr)
-                painter.fillRect(visualRect(index).adjusted(0, 0, -GridLine, -GridLine),
-                                 colours->tint);
+                draw(painter, index, visualRect(index).adjusted(0, 0, -GridLine, -GridLine),
+                     movement->move, *colours);
         }
 }
 
+// Under the text, so that a selected row's highlight covers it and the text stays as it is.
+void OddsGrid::drawMovementTints() {
+    forEachMovedCell([](QPainter& painter, const QModelIndex&, const QRect& cell, PriceMove,
+                        const MoveColours& colours) { painter.fillRect(cell, colours.tint); });
+}
+
 void OddsGrid::drawMovementMarks() {
-    if (!m_movementShown || !m_movement)
-        return;
-    QPainter painter{viewport()};
-    for (int row = qMax(0, rowAt(0));
-         row < m_model->rowCount() && rowViewportPosition(row) < viewport()->height(); ++row)
-        for (int col = FirstOddsColumn; col < FirstOddsColumn + OddsColumns; ++col) {
-            const QModelIndex index = m_model->index(row, col);
-            const CellMovement* movement = movementAt(index);
-            const MoveColours* colours = movement ? coloursOf(movement->move) : nullptr;
-            if (!colours)
-                continue;
-            const QRect cell = visualRect(index).adjusted(0, 0, -GridLine, -GridLine);
-            const bool selected = selectionModel()->isSelected(index);
-            drawMark(painter, cell.right() + 1 - MarkGap, cell.center().y() + 1,
-                     movement->move == PriceMove::Longer,
-                     selected ? colours->markOnSelection : colours->mark);
-        }
+    forEachMovedCell([this](QPainter& painter, const QModelIndex& index, const QRect& cell,
+                            PriceMove move, const MoveColours& colours) {
+        const bool selected = selectionModel()->isSelected(index);
+        drawMark(painter, cell.right() + 1 - MarkGap, cell.center().y() + 1,
+                 move == PriceMove::Longer, selected ? colours.markOnSelection : colours.mark);
+    });
 }
 
 // Any odds cell that changed since the history began tells its previous price.

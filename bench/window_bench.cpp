@@ -75,9 +75,10 @@ void clickSport(MainWindow& window, const Sport& sport) {
     QApplication::processEvents();
 }
 
-void BM_SwitchSportAndBack(benchmark::State& state) {
+// Soccer's 15,000 rows and back to basketball's few, with the window shown over `dir`.
+void switchSportAndBack(benchmark::State& state, const std::string& dir) {
     SilentOutput output;
-    MainWindow window{output, {windowDir(), "http://127.0.0.1:9/"}};
+    MainWindow window{output, {dir, "http://127.0.0.1:9/"}};
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -88,17 +89,12 @@ void BM_SwitchSportAndBack(benchmark::State& state) {
     window.close();
 }
 
+void BM_SwitchSportAndBack(benchmark::State& state) {
+    switchSportAndBack(state, windowDir());
+}
+
 void BM_SwitchSportAndBackWithMarks(benchmark::State& state) {
-    SilentOutput output;
-    MainWindow window{output, {markedWindowDir(), "http://127.0.0.1:9/"}};
-    window.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        clickSport(window, sportNamed("basketball"));
-        clickSport(window, sportNamed("soccer"));
-    }
-    state.counters["rows"] = window.board().grid().rowCount() - 1;
-    window.close();
+    switchSportAndBack(state, markedWindowDir());
 }
 
 void BM_EngineRebuildsAlone(benchmark::State& state) {
