@@ -44,6 +44,7 @@ private slots:
     void axisLabels();
     void linesCrispAndApart_data();
     void linesCrispAndApart();
+    void markersOnlyWhereAPriceChanged();
     void gapsEndTheLines_data();
     void gapsEndTheLines();
     void readoutFollowsThePointer();
@@ -447,6 +448,50 @@ void OddsChartTest::linesCrispAndApart() {
         runsOf(image, {riser.x() - thickness, riser.y()}, {1, 0}, 2 * thickness + 1, colours[0]);
     QCOMPARE(down.size(), 1);
     QCOMPARE(down.front().second, thickness);
+}
+
+// A line carries a marker where its price changed, and none where another price changed alone:
+// across a marker, a line's colour is taller than the line is thick.
+void OddsChartTest::markersOnlyWhereAPriceChanged() {
+    const QList<QColor> colours = lineColours();
+    Chart chart{handMadeChanges()};
+    const QImage image = rendered(chart.widget, 1);
+    const auto tallest = [&](int line, std::int64_t time, double price) {
+        const QPoint centre = chart.device(time, price, 1);
+        int most = 0;
+        for (int x = centre.x() - 1; x <= centre.x() + 1; ++x) {
+            const auto runs = runsOf(image, {x, centre.y() - 8}, {0, 1}, 17, colours[line]);
+            for (const auto& run : runs)
+                most = std::max(most, run.second);
+        }
+        return most;
+    };
+    struct Point {
+        int line;
+        std::int64_t time;
+        double price;
+        bool marked;
+    };
+    const Point points[] = {
+        {0, Start, 100, true},
+        {1, Start, 200, true},
+        {2, Start, -150, true},
+        {0, Start + Hour, 150, true},
+        {1, Start + Hour, 200, false},
+        {2, Start + Hour, -120, true},
+        {0, Start + 2 * Hour, 150, false},
+        {1, Start + 2 * Hour, 250, true},
+        {2, Start + 2 * Hour, -120, false},
+    };
+    for (const Point& point : points) {
+        const int height = tallest(point.line, point.time, point.price);
+        const QString where = QStringLiteral("line %1 at %2 h: %3 pixels")
+                                  .arg(point.line)
+                                  .arg((point.time - Start) / Hour)
+                                  .arg(height);
+        // The line is two pixels thick; the smallest marker is twice that inside its edge.
+        QVERIFY2(point.marked ? height >= 4 : height <= 2, qPrintable(where));
+    }
 }
 
 void OddsChartTest::gapsEndTheLines_data() {
