@@ -377,7 +377,8 @@ void OddsChartTest::linesCrispAndApart_data() {
 
 // Over the first hour of the hand-made prices, each line is a band of whole device pixels as
 // thick as two logical pixels round to, at its price's height and no blend of colours anywhere;
-// the three lines' dash patterns differ, and the first team's line rises where its price does.
+// the three lines' dash patterns differ, and the first team's line rises where its price does;
+// the axis stays a hairline.
 void OddsChartTest::linesCrispAndApart() {
     QFETCH(double, scale);
     const QList<QColor> colours = lineColours();
@@ -448,6 +449,13 @@ void OddsChartTest::linesCrispAndApart() {
         runsOf(image, {riser.x() - thickness, riser.y()}, {1, 0}, 2 * thickness + 1, colours[0]);
     QCOMPARE(down.size(), 1);
     QCOMPARE(down.front().second, thickness);
+
+    // The time axis below the lines stays a hairline, one device pixel up to scale 2.
+    const QPoint below = chart.device(Start + Hour / 2, -150, scale) + QPoint{0, 2 * thickness};
+    const auto axis =
+        runsOf(image, below, {0, 1}, image.height() - below.y(), QColor{0x80, 0x80, 0x80});
+    QVERIFY(!axis.isEmpty());
+    QCOMPARE(axis.front().second, scale < 2 ? 1 : 2);
 }
 
 // A line carries a marker where its price changed, and none where another price changed alone:
