@@ -28,6 +28,8 @@ private slots:
     void switchKeptAcrossStarts();
     void historyWindowFollowsTheBoard();
     void unreadableHistoryOnTheLastUpdatedTooltip();
+    void marksLeaveWithTheHistory_data();
+    void marksLeaveWithTheHistory();
 };
 
 namespace {
@@ -311,6 +313,32 @@ void OddsMovementTest::unreadableHistoryOnTheLastUpdatedTooltip() {
     QVERIFY(QDir{store}.removeRecursively());
     window.control<QAbstractButton>("soccerButton")->click();
     QCOMPARE(label->toolTip(), QString{});
+}
+
+void OddsMovementTest::marksLeaveWithTheHistory_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("removed") << false;
+    QTest::newRow("unreadable") << true;
+}
+
+// Once the history is gone or cannot be read, the next rebuild shows no mark and no tip of it.
+void OddsMovementTest::marksLeaveWithTheHistory() {
+    QFETCH(bool, unreadable);
+    MovedWindow window;
+    QTableView* table = window.table();
+    const auto shorterMark = [&] {
+        return colourRows(rendered(*table, 1), *table, table->model()->index(0, 2), ShorterMark, 1);
+    };
+    QVERIFY(pointsDown(shorterMark()));
+
+    const QString store = window.test.dir.filePath(QStringLiteral("history.sqlite"));
+    for (const char* end : {"", "-wal", "-shm"})
+        QFile::remove(store + QLatin1String(end));
+    if (unreadable)
+        QVERIFY(QDir{}.mkdir(store));
+    window.test.control<QAbstractButton>("soccerButton")->click();
+    QCOMPARE(shorterMark(), QList<int>{});
+    QCOMPARE(tooltipAt(*table, 0, 2), QString{});
 }
 
 QTEST_MAIN(OddsMovementTest)
