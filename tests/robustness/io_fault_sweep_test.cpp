@@ -1,4 +1,6 @@
 #include "feed/download_module.h"
+#include "history/feed_matches.h"
+#include "history/odds_history.h"
 #include "platform/sys_io.h"
 #include "tests/feed/feed_test_helpers.h"
 #include "tests/robustness/odds_desk.h"
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,6 +111,15 @@ void sweep(long leastOperations, bool persistent, const std::function<void(OddsD
     }
 }
 
+// Whether the history holds the feed now in odds.xml: its last match, which no earlier feed has.
+bool recordedInHistory(const OddsDesk& desk) {
+    const std::string store = desk.m_dir.file(OddsHistory::FileName);
+    if (!std::filesystem::exists(store))
+        return false;
+    OddsHistory history{store};
+    return !history.changesOf(readFeedRecord(desk.m_oddsPath, 0).matches.back().key).empty();
+}
+
 void expectOldFeedKept(OddsDesk& desk, const TableView&) {
     EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
 }
@@ -137,6 +149,11 @@ TEST_P(UpdateSweep, InstallsTheWholeFeedOrNothingAndCleansUp) {
             // Only a failing erase can leave the staging file, and that needs a second fault.
             if (!persistent) {
                 EXPECT_FALSE(desk.hasStagingFile());
+            }
+            // An installed feed is in the history, or the history's warning says why not, even
+            // when a later step of the Update failed.
+            if (readFile(desk.m_oddsPath) == NewFeed && !desk.board().historyWarning()) {
+                EXPECT_TRUE(recordedInHistory(desk));
             }
         });
 }
