@@ -76,25 +76,6 @@ while IFS='=' read -r key value; do
   micros=$(systemd-analyze timespan "$value" | sed -n 's/^ *μs: //p')
   [ "${micros:-0}" -ge 120000000 ] || fail "the timer's $key=$value is under two minutes"
 done <<<"$delays"
-# Turned on by the user's own systemctl, the timer starts with every session: the target it is
-# linked into is one that the user manager's default target reaches.
-mkdir -p "$work/root/usr/lib/systemd/user"
-cp "$units/brenlow-update.timer" "$units/brenlow-update.service" /usr/lib/systemd/user/*.target \
-  "$work/root/usr/lib/systemd/user/"
-systemctl --root="$work/root" --global enable brenlow-update.timer >/dev/null 2>&1 ||
-  fail "systemctl cannot enable the timer"
-link=$(find "$work/root/etc/systemd/user" -path '*.wants/brenlow-update.timer')
-[ -n "$link" ] || fail "enabling the timer linked it nowhere"
-wanted_by=$(basename "$(dirname "$link")" .wants)
-reached=(default.target)
-for ((i = 0; i < ${#reached[@]}; i++)); do
-  while read -r -a wanted; do
-    for next in "${wanted[@]}"; do
-      [[ " ${reached[*]} " == *" $next "* ]] || reached+=("$next")
-    done
-  done < <(sed -n 's/^\(Wants\|Requires\)=//p' "/usr/lib/systemd/user/${reached[i]}" 2>/dev/null)
-done
-[[ " ${reached[*]} " == *" $wanted_by "* ]] || fail "the timer is wanted by $wanted_by, which a session never starts"
 
 echo "== staged brenlow-cli against a loopback demo server"
 # Port 0: the system picks a free port, which the server prints; interval 0 answers every
@@ -127,19 +108,27 @@ mkdir "$work/home"
 fetch "$work/data/brenlow" HOME="$work/home" XDG_DATA_HOME="$work/data"
 fetch "$work/home/.local/share/brenlow" -u XDG_DATA_HOME HOME="$work/home"
 
-# The service's own command, with the staged program for its name and the loopback server for
-# the operator's: its first run in a fresh home fills the folder, the next installs a new feed.
-service_args=$(sed -n 's/^ExecStart=brenlow-cli //p' "$units/brenlow-update.service")
-mkdir "$work/service-home"
-run_service() {
-  # shellcheck disable=SC2086 # the unit's arguments are words, as systemd splits them
-  env -u XDG_DATA_HOME HOME="$work/service-home" "$stage/bin/brenlow-cli" --feed-url "$url" \
-    $service_args >/dev/null 2>&1
+echo "== the timer's service in a user session"
+# The units as a user's manager finds them, the staged program for brenlow-cli and the loopback
+# server for the operator's address; everything else as shipped.
+session_home=$work/session-home
+mkdir -p "$session_home/.local/share/systemd/user"
+sed "s|^ExecStart=brenlow-cli |ExecStart=$stage/bin/brenlow-cli --feed-url $url |" \
+  "$units/brenlow-update.service" >"$session_home/.local/share/systemd/user/brenlow-update.service"
+cp "$units/brenlow-update.timer" "$session_home/.local/share/systemd/user/"
+session() {
+  HOME=$session_home scripts/in-user-session.sh "$work/journal" bash -c "$1"
 }
-run_service && fail "the service's first run found an odds.xml in a fresh home"
-served=$work/service-home/.local/share/brenlow/odds.xml
-[ -s "$served" ] || fail "the service's first run installed no odds.xml"
-before=$(stat -c %i "$served")
-run_service || fail "the service's second run failed"
-[ "$(stat -c %i "$served")" != "$before" ] || fail "the service's second run installed no new feed"
+# The first start in a fresh home fails on the first start's error and still fills the folder;
+# the second succeeds. Turned on, the timer runs in the next session.
+session 'systemctl --user start brenlow-update.service 2>/dev/null && exit 1
+         systemctl --user start brenlow-update.service &&
+         systemctl --user enable brenlow-update.timer 2>/dev/null' ||
+  fail "the service did not fail once then succeed, or the timer could not be turned on"
+[ -s "$session_home/.local/share/brenlow/odds.xml" ] || fail "the service filled no odds.xml"
+session 'systemctl --user is-active --quiet brenlow-update.timer' ||
+  fail "the timer turned on does not run in the next session"
+# The first start's error is in the journal; the table, whose every line holds a tab, is not.
+grep -q '^error: File not found\.$' "$work/journal" || fail "the service's error is not in the journal"
+! grep -q $'\t' "$work/journal" || fail "the service's table went to the journal"
 echo "package checks passed"
