@@ -177,6 +177,8 @@ struct StagingLikeFile {
 const StagingLikeFile stagingLikeFiles[] = {
     {"backup_beside_odds_xml", false, false, "odds.xml.new-my-backup.xml", false},
     {"thirteen_digits", false, false, "odds.xml.new-0123456789abc", false},
+    {"eleven_digits", false, false, "odds.xml.new-0123456789a", false},
+    {"capital_hex_digits", false, false, "odds.xml.new-0123456789AB", false},
     {"draft_beside_a_linked_target", true, true, "notes.new-draft", false},
     {"leftover_beside_odds_xml", false, false, "odds.xml.new-0123456789ab", true},
     {"leftover_beside_a_linked_target", true, true, "notes.new-0123456789ab", true},
