@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 // What the Update makes of an answer that is not a plain 200 with a plain body, and how a stop
 // request ends it.
@@ -206,6 +210,40 @@ TEST_P(UpdateStopTest, EndsWithoutRebuildErrorOrLeftovers) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, UpdateStopTest, testing::ValuesIn(stopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop while one long line is copied ends the copy within that line: the stop comes once the
+// copy has written its first piece.
+TEST_F(UpdateTest, StopDuringALongLineEndsTheCopyWithinIt) {
+    constexpr std::size_t LineSize = std::size_t{32} << 20;
+    const std::string block(64 * 1024, 'x');
+    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(LineSize) + "\r\n\r\n");
+        for (std::size_t sent = 0; sent < LineSize; sent += block.size())
+            connection.send(block);
+    });
+    std::atomic<bool> ended{false};
+    std::thread closer{[&] {
+        while (!ended && !m_window.m_stop) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir.path(), error)) {
+                if (entry.path().filename().string().starts_with("odds.xml.new-") &&
+                    entry.file_size(error) > 0)
+                    m_window.m_stop = true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }};
+
+    const bool installed =
+        runUpdate({{m_dir.path(), m_server.url(FeedPath)}, m_odds, m_window.m_stop}, m_window);
+    ended = true;
+    closer.join();
+
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+    EXPECT_EQ(feed_test::filesIn(m_dir.path()), std::vector<std::string>{"odds.xml"});
+}
 
 // The window closed while the wait message shows: the message goes and so does the Update, with
 // no rebuild of the old odds.

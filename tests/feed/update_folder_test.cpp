@@ -313,6 +313,58 @@ TEST_F(UpdateTest, LinkIntoAnotherFileSystemFillsItsTargetThereThoughTheFoldersS
     EXPECT_EQ(feed_test::filesIn(feedFolder), std::vector<std::string>{"odds.xml"});
 }
 
+// Someone who may mount puts a file of another disk over the download the moment it is written:
+// the panel hides between the two.
+class MountingWindow : public FakeWindow {
+public:
+    explicit MountingWindow(std::function<void()> mount) : m_mount{std::move(mount)} {}
+    void hidePanel() override {
+        FakeWindow::hidePanel();
+        m_mount();
+    }
+
+private:
+    std::function<void()> m_mount;
+};
+
+// Fresh file systems number their files alike: the file mounted over temp has the download's
+// number, yet it lies on another disk and is no download.
+TEST_F(UpdateTest, FileOfAnotherDiskWithTheDownloadsNumberMountedOverItIsAFailedDownload) {
+    const ScopedTmpfs feedDisk{m_dir.file("feed")};
+    const ScopedTmpfs otherDisk{m_elsewhere.file("other")};
+    if (!feedDisk.mounted() || !otherDisk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string feedFolder = m_dir.file("feed/");
+    const std::string temp = feedFolder + "temp";
+    const std::string secret = lines(600, 126);
+    writeFile(feedFolder + "odds.xml", OldOdds);
+    serve(SmallestFeed);
+    bool mounted = false;
+    MountingWindow window{[&] {
+        const ino_t download = folderNumber(temp);
+        // The other disk numbers its new files upward from its root folder's number.
+        for (int i = 0; i < 100 && !mounted; ++i) {
+            const std::string file = m_elsewhere.file("other/secret-" + std::to_string(i));
+            writeFile(file, secret);
+            mounted = folderNumber(file) == download &&
+                      ::mount(file.c_str(), temp.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        }
+    }};
+    TextFile odds;
+    odds.setPath(feedFolder + "odds.xml");
+
+    const std::string outcome = fileErrorOf([&] {
+        runUpdate({{feedFolder, m_server.url(FeedPath)}, odds, window.m_stop}, window);
+    });
+    if (!mounted)
+        GTEST_SKIP() << "no file of the other disk has the download's number";
+    ::umount(temp.c_str());
+
+    EXPECT_EQ(outcome, "File not found");
+    EXPECT_EQ(window.m_calls, Failed);
+    EXPECT_EQ(readFile(feedFolder + "odds.xml"), OldOdds);
+}
+
 // A link to a file in the root folder, "/name", names the root folder and not the link's own:
 // shown in a child whose root is a folder of the test's.
 TEST_F(UpdateTest, LinkToAFileInTheRootFolderFillsThatFile) {

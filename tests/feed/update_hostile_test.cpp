@@ -166,21 +166,29 @@ TEST_P(PlantedLinkTest, NothingOutsideTheFolderIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest, testing::ValuesIn(plantedLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the file "notes" that odds.xml links to lies, if odds.xml is a link.
+enum class Notes { None, InAnotherFolder, BesideOddsXml };
+
 struct StagingLikeFile {
     const char* name;
-    bool linked;       // odds.xml links to "notes" in another folder
+    Notes notes;
     bool besideTarget; // the file lies beside "notes" rather than beside odds.xml
     const char* file;
     bool leftover; // of the very form of a staging file's name: a killed Update's, removed
 };
 
 const StagingLikeFile stagingLikeFiles[] = {
-    {"backup_beside_odds_xml", false, false, "odds.xml.new-my-backup.xml", false},
-    {"thirteen_digits", false, false, "odds.xml.new-0123456789abc", false},
-    {"draft_beside_a_linked_target", true, true, "notes.new-draft", false},
-    {"leftover_beside_odds_xml", false, false, "odds.xml.new-0123456789ab", true},
-    {"leftover_beside_a_linked_target", true, true, "notes.new-0123456789ab", true},
-    {"leftover_beside_a_link", true, false, "odds.xml.new-abcdef012345", true},
+    {"backup_beside_odds_xml", Notes::None, false, "odds.xml.new-my-backup.xml", false},
+    {"thirteen_digits", Notes::None, false, "odds.xml.new-0123456789abc", false},
+    {"eleven_digits", Notes::None, false, "odds.xml.new-0123456789a", false},
+    {"capital_hex_digits", Notes::None, false, "odds.xml.new-0123456789AB", false},
+    {"draft_beside_a_linked_target", Notes::InAnotherFolder, true, "notes.new-draft", false},
+    {"leftover_beside_odds_xml", Notes::None, false, "odds.xml.new-0123456789ab", true},
+    {"leftover_beside_a_linked_target", Notes::InAnotherFolder, true, "notes.new-0123456789ab",
+     true},
+    {"leftover_beside_a_link", Notes::InAnotherFolder, false, "odds.xml.new-abcdef012345", true},
+    {"leftover_of_a_target_in_the_same_folder", Notes::BesideOddsXml, true,
+     "notes.new-0123456789ab", true},
 };
 
 class StagingLikeFileTest : public UpdateTest,
@@ -190,12 +198,14 @@ class StagingLikeFileTest : public UpdateTest,
 // neither touches a file of the user's.
 TEST_P(StagingLikeFileTest, OnlyLeftoversGoAtTheStartOfEveryUpdate) {
     const StagingLikeFile& planted = GetParam();
-    if (planted.linked) {
-        writeFile(m_elsewhere.file("notes"), OldOdds);
+    const test_support::TempDir& notesFolder =
+        planted.notes == Notes::InAnotherFolder ? m_elsewhere : m_dir;
+    if (planted.notes != Notes::None) {
+        writeFile(notesFolder.file("notes"), OldOdds);
         std::filesystem::remove(m_oddsPath);
-        std::filesystem::create_symlink(m_elsewhere.file("notes"), m_oddsPath);
+        std::filesystem::create_symlink(notesFolder.file("notes"), m_oddsPath);
     }
-    const std::string file = (planted.besideTarget ? m_elsewhere : m_dir).file(planted.file);
+    const std::string file = (planted.besideTarget ? notesFolder : m_dir).file(planted.file);
     writeFile(file, "the user's");
 
     EXPECT_EQ(fileErrorOf([&] { update(test_support::refusedUrl(FeedPath)); }), "File not found");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -263,6 +264,23 @@ const std::string SoccerFeed = "<?xml version=\"1.0\"?>\r\n<!--13-12-2026 08:00:
                                "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"1\">\r\n<Match>\r\n"
                                "      <Name>Alpha v Beta</Name>\r\n</Match>\r\n</Competition>\r\n" +
                                lines(520, 126);
+
+// odds.xml written anew in place, with the same size, within the second the table was built
+// from it: only its time's nanoseconds tell, and they do.
+TEST_F(BoardUpdateTest, OddsRewrittenInPlaceWithinTheSameSecondIsAChange) {
+    const timespec built[2] = {{1'700'000'000, 100}, {1'700'000'000, 100}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_oddsPath.c_str(), built, 0), 0);
+    m_board.rebuild();
+    ASSERT_FALSE(m_board.oddsFileChanged());
+
+    std::string rewritten = OldOdds;
+    rewritten[rewritten.size() - 5] = 'w';
+    writeFile(m_oddsPath, rewritten);
+    const timespec written[2] = {{1'700'000'000, 200}, {1'700'000'000, 200}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_oddsPath.c_str(), written, 0), 0);
+
+    EXPECT_TRUE(m_board.oddsFileChanged());
+}
 
 TEST_F(BoardUpdateTest, InstalledFeedShowsInTheTable) {
     serve(SoccerFeed);
