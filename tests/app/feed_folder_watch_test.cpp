@@ -2,6 +2,9 @@
 #include "app/odds_grid.h"
 #include "app_test_support.h"
 #include "cli_run.h"
+#include "history/feed_matches.h"
+#include "history/odds_history.h"
+#include "history/sqlite_database.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <string>
@@ -27,6 +31,7 @@ private slots:
     void noNewFeedNoRebuild_data();
     void noNewFeedNoRebuild();
     void ownUpdateRebuildsOnce();
+    void ownUpdateSlowAfterItsInstallRebuildsOnce();
     void folderRemovedLeavesWindowWorking();
 };
 
@@ -237,6 +242,32 @@ void FeedFolderWatchTest::ownUpdateRebuildsOnce() {
                               FollowTimeout);
     QCOMPARE(rebuilds.count(), 2);
     QCOMPARE(window.output.shown, std::vector<std::string>{});
+}
+
+// Another program holds the odds history while the window's own Update records its feed, long
+// after the install's report has settled: the report waits for the Update, whose own rebuild
+// already shows the feed, so there is still one rebuild.
+void FeedFolderWatchTest::ownUpdateSlowAfterItsInstallRebuildsOnce() {
+    LoopbackHttpServer server;
+    server.handle(FeedPath,
+                  test_support::answer(200, basketballFeed("09:30:00", 3, "Own").toStdString()));
+    TestWindow window{OddsFixture, server.url(FeedPath)};
+    const std::string store = window.dir.filePath(QStringLiteral("history.sqlite")).toStdString();
+    OddsHistory{store}.record(
+        readFeedRecord(window.dir.filePath(QStringLiteral("odds.xml")).toStdString(), 0));
+    window.window->show();
+    const QSignalSpy rebuilds{window.control<QTableView>("oddsGrid")->model(),
+                              &QAbstractItemModel::dataChanged};
+    Database other{store, 0};
+    other.execute("BEGIN IMMEDIATE");
+    QTimer::singleShot(1500, [&other] { other.execute("COMMIT"); });
+
+    click(window.control("updateButton"));
+    QCOMPARE(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"});
+    QCOMPARE(window.window->board().historyWarning(), std::nullopt);
+    QCOMPARE(rebuilds.count(), 1);
+    waitForReport(*window.window);
+    QCOMPARE(rebuilds.count(), 1);
 }
 
 // A folder that goes away is no longer followed, and the window goes on as without the watch:
