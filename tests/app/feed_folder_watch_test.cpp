@@ -260,7 +260,11 @@ void FeedFolderWatchTest::ownUpdateSlowAfterItsInstallRebuildsOnce() {
                               &QAbstractItemModel::dataChanged};
     Database other{store, 0};
     other.execute("BEGIN IMMEDIATE");
-    QTimer::singleShot(1500, [&other] { other.execute("COMMIT"); });
+    // A timer of this test's own, so that it goes with the test however the test ends.
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [&other] { other.execute("COMMIT"); });
+    release.start(1500);
 
     click(window.control("updateButton"));
     QCOMPARE(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"});
