@@ -215,13 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, UpdateStopTest, testing::ValuesIn(stopCases),
 // copy has written its first piece.
 TEST_F(UpdateTest, StopDuringALongLineEndsTheCopyWithinIt) {
     constexpr std::size_t LineSize = std::size_t{32} << 20;
-    const std::string block(64 * 1024, 'x');
-    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
-        connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                        std::to_string(LineSize) + "\r\n\r\n");
-        for (std::size_t sent = 0; sent < LineSize; sent += block.size())
-            connection.send(block);
-    });
+    serveOneLongLine(LineSize);
     std::atomic<bool> ended{false};
     std::thread closer{[&] {
         while (!ended && !m_window.m_stop) {

@@ -94,6 +94,18 @@ protected:
         m_server.handle(FeedPath, test_support::answer(200, body));
     }
 
+    // A feed that is one line of `size` bytes and no line break, sent a piece at a time.
+    void serveOneLongLine(std::size_t size) {
+        m_server.handle(FeedPath, [size](const test_support::HttpRequest&,
+                                         test_support::HttpConnection& connection) {
+            const std::string block(64 * 1024, 'x');
+            connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(size) + "\r\n\r\n");
+            for (std::size_t sent = 0; sent < size; sent += block.size())
+                connection.send(block);
+        });
+    }
+
     // After an Update that stopped with an error: odds.xml as it was, no rebuild asked for,
     // nothing half-written left behind, not even the download, and the files released.
     void expectUntouchedAfterError() {

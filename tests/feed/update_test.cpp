@@ -188,13 +188,7 @@ long residentHighWater() {
 TEST_F(UpdateTest, CopiesA256MebibyteLineInBoundedMemory) {
     constexpr std::size_t LineSize = std::size_t{256} << 20;
     constexpr long Bound = 64L << 20;
-    const std::string block(64 * 1024, 'x');
-    m_server.handle(FeedPath, [&](const HttpRequest&, HttpConnection& connection) {
-        connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                        std::to_string(LineSize) + "\r\n\r\n");
-        for (std::size_t sent = 0; sent < LineSize; sent += block.size())
-            connection.send(block);
-    });
+    serveOneLongLine(LineSize);
 
     const std::string growth = inChild([&] {
         std::ofstream("/proc/self/clear_refs") << "5";
