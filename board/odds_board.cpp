@@ -1,8 +1,13 @@
 #include "board/odds_board.h"
 
-#include "history/history_recording.h"
+#include "history/sqlite_database.h"
+#include "history/store_files.h"
 #include "odds/odds_table.h"
 #include "platform/decimal_separator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -34,7 +39,7 @@ void OddsBoard::rebuild() {
 void OddsBoard::readMovement() {
     m_readingWarning.reset();
     try {
-        if (const std::unique_ptr<OddsHistory> history = openHistory())
+        if (OddsHistory* const history = openHistory())
             m_movement = tableMovement(m_grid, m_sport.word, history->oddsMovement(m_sport.word),
                                        history->latestUpdateTime(), m_format, m_decimalSeparator);
     } catch (const std::exception& error) {
@@ -50,16 +55,19 @@ bool OddsBoard::oddsFileChanged() const {
 
 bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
                        const DownloadTimeouts& timeouts) {
-    HistoryRecording recording{m_feed.folder, m_historyKeepDays};
+    // The Update records through a connection of its own, in the folder it holds; this one would
+    // only keep the recording's files open after it.
+    m_history.reset();
+    HistoryRequest recording{m_historyKeepDays, std::nullopt};
     bool updated = false;
     try {
         updated = runUpdate({m_feed, m_oddsFile, stop, timeouts, &recording}, host);
     } catch (...) {
         // A feed installed and recorded before a later step failed still had its warning.
-        m_recordingWarning = recording.warning();
+        m_recordingWarning = recording.warning;
         throw;
     }
-    m_recordingWarning = recording.warning();
+    m_recordingWarning = recording.warning;
     if (!updated)
         return false;
     rebuild();
@@ -71,20 +79,60 @@ MatchKey OddsBoard::matchAt(int row) const {
             std::string{m_grid.cell(Team1Column, row)}, std::string{m_grid.cell(Team2Column, row)}};
 }
 
-std::unique_ptr<OddsHistory> OddsBoard::openHistory() const {
-    const std::filesystem::path file = m_feed.folder / OddsHistory::FileName;
-    if (!std::filesystem::exists(file))
+OddsHistory* OddsBoard::openHistory() const {
+    const std::string file = (m_feed.folder / OddsHistory::FileName).string();
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        m_history.reset();
         return nullptr;
-    return std::make_unique<OddsHistory>(file);
+    }
+    {
+        // Whatever sits in the store's names, the same words as an Update's.
+        const int folder = ::open(m_feed.folder.empty() ? "." : m_feed.folder.c_str(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            const auto closeFolder = [folder] { ::close(folder); };
+            try {
+                store_files::checkNames(folder);
+            } catch (...) {
+                closeFolder();
+                throw;
+            }
+            closeFolder();
+        }
+    }
+    const std::pair identity{status.st_dev, status.st_ino};
+    if (m_history && !m_historyUnchanging && identity == m_historyFile)
+        return m_history.get();
+    m_history.reset();
+    m_historyFile = identity;
+    try {
+        m_history = std::make_unique<OddsHistory>(file, OddsHistory::Durability::Synced,
+                                                  OddsHistory::Access::ReadOnly);
+        m_historyUnchanging = false;
+    } catch (const HistoryError& error) {
+        // A folder the user may only read cannot hold the index SQLite reads a logged store by.
+        const std::string folder = m_feed.folder.empty() ? "." : m_feed.folder.string();
+        if (error.damaged() || ::access(folder.c_str(), W_OK) == 0)
+            throw;
+        try {
+            m_history = std::make_unique<OddsHistory>(file, OddsHistory::Durability::Synced,
+                                                      OddsHistory::Access::Unchanging);
+            m_historyUnchanging = true;
+        } catch (const HistoryError&) {
+            throw error;
+        }
+    }
+    return m_history.get();
 }
 
 std::vector<OddsChange> OddsBoard::changesOf(const MatchKey& match) const {
-    const std::unique_ptr<OddsHistory> history = openHistory();
+    OddsHistory* const history = openHistory();
     return history ? history->changesOf(match) : std::vector<OddsChange>{};
 }
 
 TableHistory OddsBoard::tableHistory() const {
-    const std::unique_ptr<OddsHistory> history = openHistory();
+    OddsHistory* const history = openHistory();
     TableHistory matches;
     // Row 0 is the title row; a sport without matches has no other.
     for (int row = 1; row < m_grid.rowCount(); ++row) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Every match of a table with its recorded changes, in the table's order.
@@ -76,8 +78,9 @@ public:
 
 private:
     // The folder's history, or null while it has none: reading makes no store where no Update
-    // has recorded one.
-    std::unique_ptr<OddsHistory> openHistory() const;
+    // has recorded one. One connection serves every read; a store moved aside or replaced since
+    // is opened anew. Throws HistoryError.
+    OddsHistory* openHistory() const;
     // Reads movement() for the table just rebuilt; a history that cannot be read leaves none.
     void readMovement();
 
@@ -94,4 +97,9 @@ private:
     std::optional<std::string> m_recordingWarning;
     std::optional<std::string> m_readingWarning;
     std::optional<FileIdentity> m_rebuiltFrom;
+    mutable std::unique_ptr<OddsHistory> m_history;
+    mutable std::pair<dev_t, ino_t> m_historyFile{};
+    // Read without SQLite's files beside it, in a folder that cannot hold them: such a
+    // connection never sees later changes, so each read opens it anew.
+    mutable bool m_historyUnchanging{};
 };

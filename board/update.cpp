@@ -123,13 +123,17 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
         request.oddsFile.close();
         bool installed = false;
         host.runLongWork([&] {
-            const std::string oddsPath = (request.feed.folder / OddsFileName).string();
             const std::int64_t now = std::time(nullptr);
-            if (request.history)
-                request.history->beforeInstall(oddsPath, now);
+            std::optional<HistoryRecording> history;
+            if (request.history) {
+                history.emplace(folder->fd(), request.feed.folder, request.history->keepDays);
+                history->beforeInstall(now);
+            }
             installed = installFeed(temp->file(), *target, request.stop);
-            if (installed && request.history)
-                request.history->afterInstall(oddsPath, now);
+            if (installed && history) {
+                history->afterInstall(now);
+                request.history->warning = history->warning();
+            }
         });
         if (!installed)
             return false;

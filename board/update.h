@@ -7,11 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // What runs an Update around the download and the copy: the window, or a test's stand-in.
-class HistoryRecording;
-
 class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
@@ -34,6 +33,12 @@ inline constexpr const char* WaitMessage = "Please wait at least 2 min between u
 // The feed's copy in the feed folder, the only file that outlives an Update.
 inline constexpr const char* OddsFileName = "odds.xml";
 
+// How an Update records its feed in the folder's odds history, and the warning it ended with.
+struct HistoryRequest {
+    int keepDays{};
+    std::optional<std::string> warning;
+};
+
 struct UpdateRequest {
     FeedLocation feed;
     TextFile& oddsFile; // bound to odds.xml; may still be open from a rebuild that failed
@@ -43,7 +48,7 @@ struct UpdateRequest {
     DownloadTimeouts timeouts{};
     // Records an installed feed in the folder's odds history while the folder is still held, so
     // that two programs never record into it at once; none records nothing.
-    HistoryRecording* history{};
+    HistoryRequest* history{};
 };
 
 // The Update command up to the rebuild: download, size test, install or wait message, erase.

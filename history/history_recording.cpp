@@ -1,100 +1,133 @@
 #include "history/history_recording.h"
 
-#include "history/feed_matches.h"
 #include "history/odds_history.h"
 #include "history/sqlite_database.h"
+#include "history/store_files.h"
+#include "history/store_vfs.h"
+#include "platform/errors.h"
+#include "platform/regular_file.h"
+#include "platform/sys_io.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+#include <fcntl.h>
 #include <utility>
 
 namespace {
 
-// history.sqlite.damaged-20261213-140200, in local time.
-std::filesystem::path damagedName(const std::filesystem::path& file, std::int64_t now) {
-    const std::time_t time = static_cast<std::time_t>(now);
-    std::tm local{};
-    localtime_r(&time, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return file.string() + ".damaged-" + stamp;
-}
+constexpr const char* OddsName = "odds.xml";
 
-// The history is as private as the feed it records and belongs to whoever owns that feed, also
-// when root recorded it, so that the user's own next Update can write to it.
-void shareOddsFileAccess(const std::filesystem::path& file, const std::string& oddsPath) {
-    struct stat odds {};
-    if (::stat(oddsPath.c_str(), &odds) != 0)
-        return;
-    for (const std::string& name :
-         {file.string(), file.string() + "-wal", file.string() + "-shm"}) {
-        struct stat own {};
-        if (::lstat(name.c_str(), &own) != 0 || !S_ISREG(own.st_mode))
-            continue;
-        if ((own.st_uid != odds.st_uid || own.st_gid != odds.st_gid) &&
-            ::lchown(name.c_str(), odds.st_uid, odds.st_gid) != 0)
-            throw std::system_error{errno, std::generic_category(), name};
-        if ((own.st_mode & 07777) != (odds.st_mode & 07777) &&
-            ::chmod(name.c_str(), odds.st_mode & 07777) != 0)
-            throw std::system_error{errno, std::generic_category(), name};
-    }
+// The odds file as it is now, open for reading; -1 when there is none to read.
+int openOddsFile(int folder, struct stat& status) {
+    return openRegularFile(folder, OddsName, O_RDONLY, 0, status);
 }
 
 } // namespace
 
-HistoryRecording::HistoryRecording(std::filesystem::path folder, int keepDays)
-    : m_folder{std::move(folder)}, m_keepDays{keepDays} {}
+HistoryRecording::HistoryRecording(int folder, std::filesystem::path folderPath, int keepDays)
+    : m_folder{folder}, m_folderPath{std::move(folderPath)}, m_keepDays{keepDays} {}
 
-template <typename Work>
-void HistoryRecording::attempt(const std::string& oddsPath, std::int64_t now, Work&& work) {
-    if (m_failed)
+// Read only, so a failed close loses nothing; the recording has reported what went wrong.
+HistoryRecording::~HistoryRecording() {
+    if (m_earlierFeed >= 0)
+        sys_io::close(m_earlierFeed);
+}
+
+std::string HistoryRecording::pathOf(const std::string& name) const {
+    return (m_folderPath / name).string();
+}
+
+void HistoryRecording::beforeInstall(std::int64_t now) {
+    struct stat status {};
+    // The install puts a new file in its place, so this one stays readable as it was.
+    m_earlierFeed = openOddsFile(m_folder, status);
+    if (m_earlierFeed < 0 && errno != ENOENT)
+        m_earlierFeedError = errno;
+    // The feed there now arrived when it was written, not at this Update.
+    m_earlierFeedTime = std::min<std::int64_t>(status.st_mtime, now);
+}
+
+void HistoryRecording::setAsideForeignFiles(std::int64_t now) {
+    using namespace store_files;
+    const std::optional<StoreHeader> header = readHeader(m_folder);
+    if (header && header->schemaVersion > OddsHistory::SchemaVersion)
+        throw HistoryError{"the history was written by a newer version of the program", false};
+    const bool logged = !header || header->logged;
+    const auto setAside = [&](const char* suffix) {
+        const std::string aside =
+            moveAside(m_folder, std::string{StoreName} + suffix, {""}, ".foreign", now);
+        sys_io::unlinkAt(m_folder, (std::string{StoreName} + IndexSuffix).c_str());
+        m_warning = std::string{"The odds history had a "} +
+                    (suffix == JournalSuffix ? "journal" : "log") +
+                    " that was not its own; it was moved to " + pathOf(aside);
+    };
+    // A store in write-ahead-log mode never has a rollback journal, nor one in rollback mode a
+    // log: SQLite would replay either into it.
+    if (logged && holdsData(m_folder, JournalSuffix))
+        setAside(JournalSuffix);
+    if (!logged && holdsData(m_folder, LogSuffix))
+        setAside(LogSuffix);
+    if (!logged || !holdsData(m_folder, LogSuffix))
         return;
-    const std::filesystem::path file = m_folder / OddsHistory::FileName;
+    // A log left by a kill is replayed; one of another database would replace the store's pages.
+    // A damaged store throws and goes aside with its log; one out of reach is a warning.
+    OddsHistory probe{nameInFolder(m_folder, StoreName), OddsHistory::Durability::Synced,
+                      OddsHistory::Access::ReadOnly};
+    const bool ownLog = probe.belongsHere(header ? header->identity : 0);
+    if (!ownLog)
+        setAside(LogSuffix);
+}
+
+void HistoryRecording::recordFeeds(int odds, std::int64_t now) {
+    OddsHistory history{nameInFolder(m_folder, store_files::StoreName)};
+    if (m_earlierFeed >= 0)
+        history.record(m_earlierFeed, m_earlierFeedTime, m_keepDays,
+                       OddsHistory::RecordWhen::Changed);
+    history.record(odds, now, m_keepDays);
+    history.stampIdentity();
+}
+
+void HistoryRecording::afterInstall(std::int64_t now) {
+    struct stat oddsStatus {};
+    int odds = openOddsFile(m_folder, oddsStatus);
+    bool created = false;
     try {
+        // Unread, the feed would be missing from the history without a word.
+        if (odds < 0)
+            file_error::throwFromErrno(errno);
+        if (m_earlierFeedError)
+            file_error::throwFromErrno(m_earlierFeedError);
+        store_files::checkNames(m_folder);
         try {
-            OddsHistory history{file};
-            work(history);
+            setAsideForeignFiles(now);
+            created = store_files::createStore(m_folder, oddsStatus);
+            recordFeeds(odds, now);
         } catch (const HistoryError& error) {
-            if (!error.damaged())
+            if (!error.damaged() || created)
                 throw;
-            // Never deleted: the user may want what it still holds.
-            const std::filesystem::path aside = damagedName(file, now);
-            std::filesystem::rename(file, aside);
-            // Its log goes with it, or the new store would take the old one's pages; the
-            // shared-memory index is rebuilt from the log.
-            std::error_code noLog;
-            std::filesystem::rename(file.string() + "-wal", aside.string() + "-wal", noLog);
-            std::filesystem::remove(file.string() + "-shm", noLog);
-            m_warning = "The odds history was damaged; it was moved to " + aside.string() +
+            // Never deleted: the user may want what it still holds. Its log goes with it, so
+            // that it opens as it was; the shared-memory index is rebuilt from the log.
+            const std::string aside = store_files::moveAside(
+                m_folder, store_files::StoreName,
+                {"", store_files::LogSuffix, store_files::JournalSuffix}, ".damaged", now);
+            sys_io::unlinkAt(
+                m_folder, (std::string{store_files::StoreName} + store_files::IndexSuffix).c_str());
+            m_warning = "The odds history was damaged; it was moved to " + pathOf(aside) +
                         " and a new one was started";
-            OddsHistory history{file};
-            work(history);
+            created = store_files::createStore(m_folder, oddsStatus);
+            recordFeeds(odds, now);
         }
-        shareOddsFileAccess(file, oddsPath);
+        store_files::narrowModes(m_folder, oddsStatus);
+        if (sys_io::close(std::exchange(odds, -1)) != 0)
+            file_error::throwFromErrno(errno);
+        if (m_earlierFeed >= 0 && sys_io::close(std::exchange(m_earlierFeed, -1)) != 0)
+            file_error::throwFromErrno(errno);
     } catch (const std::exception& error) {
-        m_failed = true;
+        // What this recording made is given back, so that a full disk stays no fuller.
+        if (created)
+            store_files::removeStore(m_folder);
         m_warning = std::string{"Odds history unavailable: "} + error.what();
     }
-}
-
-void HistoryRecording::beforeInstall(const std::string& oddsPath, std::int64_t now) {
-    struct stat status {};
-    if (::stat(oddsPath.c_str(), &status) != 0)
-        return;
-    // The feed there now arrived when it was written, not at this Update.
-    const std::int64_t installedAt = std::min<std::int64_t>(status.st_mtime, now);
-    attempt(oddsPath, now, [&](OddsHistory& history) {
-        if (history.isEmpty())
-            history.record(readFeedRecord(oddsPath, installedAt), m_keepDays);
-    });
-}
-
-void HistoryRecording::afterInstall(const std::string& oddsPath, std::int64_t now) {
-    attempt(oddsPath, now, [&](OddsHistory& history) {
-        history.record(readFeedRecord(oddsPath, now), m_keepDays);
-    });
+    if (odds >= 0)
+        sys_io::close(odds);
 }

@@ -1,6 +1,10 @@
 #include "history/odds_history.h"
 
+#include "history/feed_matches.h"
 #include "history/sqlite_database.h"
+#include "history/store_vfs.h"
+
+#include <random>
 
 namespace {
 
@@ -75,8 +79,32 @@ private:
 
 } // namespace
 
-OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durability)
-    : m_database{std::make_unique<Database>(file, BusyTimeoutMs)} {
+namespace {
+
+DatabaseAccess databaseAccess(OddsHistory::Access access) {
+    switch (access) {
+    case OddsHistory::Access::ReadOnly:
+        return DatabaseAccess::ReadOnly;
+    case OddsHistory::Access::Unchanging:
+        return DatabaseAccess::Unchanging;
+    case OddsHistory::Access::ReadWrite:
+        break;
+    }
+    return DatabaseAccess::ReadWrite;
+}
+
+} // namespace
+
+OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durability, Access access)
+    : m_database{std::make_unique<Database>(file.string(), databaseAccess(access), BusyTimeoutMs,
+                                            storeVfsName())} {
+    const std::int64_t found = schemaVersion();
+    if (found > SchemaVersion)
+        throw HistoryError{"the history was written by a newer version of the program", false};
+    // The tables come with the first recording, in its transaction: one flush fewer.
+    m_hasTables = found != 0;
+    if (access != Access::ReadWrite)
+        return;
     // A commit is one append to the write-ahead log and, synced, one flush of it, and is as
     // whole after a kill as with a rollback journal's creation, flushes and removal. The log is
     // copied into the database when the connection closes: a log left behind would be read
@@ -84,11 +112,38 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
     m_database->execute("PRAGMA journal_mode = WAL");
     m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
                                                          : "PRAGMA synchronous = OFF");
-    const std::int64_t found = schemaVersion();
-    if (found > SchemaVersion)
-        throw HistoryError{"the history was written by a newer version of the program", false};
-    // The tables come with the first recording, in its transaction: one flush fewer.
-    m_hasTables = found != 0;
+}
+
+bool OddsHistory::belongsHere(std::uint32_t identity) {
+    Statement own =
+        m_database->prepare("SELECT (SELECT application_id FROM pragma_application_id), "
+                            "(SELECT count(*) FROM sqlite_schema WHERE type = 'table'), "
+                            "(SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                            "('updates', 'matches', 'changes'))");
+    own.step();
+    const std::int64_t found = own.integer(0);
+    const std::int64_t tables = own.integer(1);
+    const std::int64_t ownTables = own.integer(2);
+    const bool ownSchema = tables == 0 ? !m_hasTables : m_hasTables && ownTables == 3;
+    return ownSchema && (identity == 0 || found == identity);
+}
+
+void OddsHistory::stampIdentity() {
+    Statement current = m_database->prepare("PRAGMA application_id");
+    current.step();
+    if (current.integer(0) != 0)
+        return;
+    std::random_device random;
+    // Never 0, which stands for none; a positive 32-bit number, as SQLite stores it.
+    const std::uint32_t identity = (random() & 0x7FFFFFFFu) | 1u;
+    m_database->execute("PRAGMA application_id = " + std::to_string(identity));
+}
+
+bool OddsHistory::record(int oddsFd, std::int64_t recordedAt, int keepDays, RecordWhen when) {
+    if (when == RecordWhen::Changed && !isEmpty())
+        return false;
+    record(readFeedRecord("/proc/self/fd/" + std::to_string(oddsFd), recordedAt), keepDays);
+    return true;
 }
 
 std::int64_t OddsHistory::schemaVersion() {

@@ -71,15 +71,33 @@ public:
     // recording's own cost; the program always syncs.
     enum class Durability { Synced, Unsynced };
 
-    // Opens or creates the store; throws HistoryError, for one when its schema is newer.
+    // How the store is opened: for recording (created when missing), for reading what others
+    // record, or for reading a store in a folder that cannot hold SQLite's files beside it.
+    enum class Access { ReadWrite, ReadOnly, Unchanging };
+
+    // Opens the store; throws HistoryError, for one when its schema is newer. The version is read
+    // before anything is written, so a newer version's store stays as it is.
     explicit OddsHistory(const std::filesystem::path& file,
-                         Durability durability = Durability::Synced);
+                         Durability durability = Durability::Synced,
+                         Access access = Access::ReadWrite);
     ~OddsHistory();
     OddsHistory(const OddsHistory&) = delete;
     OddsHistory& operator=(const OddsHistory&) = delete;
 
     // Whether no Update has been recorded yet.
     bool isEmpty();
+    // Whether the store holds this program's tables or none, and, unless `identity` is 0, has that
+    // identity: a log of another database replayed into the store shows as neither.
+    bool belongsHere(std::uint32_t identity);
+    // Gives a store without an identity one of its own, by which its log is told from another's.
+    void stampIdentity();
+
+    enum class RecordWhen { Always, Changed };
+    // Records the feed of the odds file open as `oddsFd` (the descriptor stays the caller's), as
+    // at `recordedAt`, and prunes what is older than `keepDays` days. `Changed` records only a
+    // feed the store has not recorded last. Returns whether an Update was recorded.
+    bool record(int oddsFd, std::int64_t recordedAt, int keepDays,
+                RecordWhen when = RecordWhen::Always);
     // Records what changed since the last recording: new matches, changed odds, and matches
     // that left the feed; then prunes the changes older than `keepDays` days.
     void record(const FeedRecord& feed, int keepDays = DefaultKeepDays);

@@ -2,11 +2,31 @@
 
 #include <sqlite3.h>
 
-void throwSqliteError(sqlite3* database, int code) {
+namespace {
+
+// SQLite's words for a failure, and for a failed file call the program's own, as its other file
+// errors read.
+std::string failureMessage(sqlite3* database, int code) {
+    const char* text = database ? sqlite3_errmsg(database) : nullptr;
+    std::string message = text ? text : sqlite3_errstr(code);
     const int primary = code & 0xFF;
-    const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-    const char* text = database ? sqlite3_errmsg(database) : sqlite3_errstr(code);
-    throw HistoryError{text ? text : sqlite3_errstr(code), damaged};
+    const int systemError = database ? sqlite3_system_errno(database) : 0;
+    if (primary == SQLITE_FULL)
+        message += ": " + file_error::message(file_error::DiskFull);
+    else if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
+        message += std::string{": "} + FileError::fromErrno(systemError).what();
+    return message;
+}
+
+bool isDamage(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+void throwSqliteError(sqlite3* database, int code) {
+    throw HistoryError{failureMessage(database, code), isDamage(code)};
 }
 
 Statement::Statement(sqlite3* database, std::string_view sql) : m_database{database} {
@@ -79,17 +99,48 @@ bool Statement::isNull(int column) const {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
-Database::Database(const std::filesystem::path& file, int busyTimeoutMs) {
-    const int result = sqlite3_open_v2(file.c_str(), &m_database,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE,
-                                       nullptr);
+namespace {
+
+// A file name as an SQLite URI, so that characters of the URI syntax stay part of the name.
+std::string fileUri(const std::string& file) {
+    std::string uri = "file:";
+    for (const char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += Hex[static_cast<unsigned char>(c) >> 4];
+            uri += Hex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+Database::Database(const std::string& file, DatabaseAccess access, int busyTimeoutMs,
+                   const char* vfs) {
+    int flags = SQLITE_OPEN_EXRESCODE;
+    std::string name = file;
+    switch (access) {
+    case DatabaseAccess::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case DatabaseAccess::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case DatabaseAccess::Unchanging:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = fileUri(file) + "?immutable=1";
+        break;
+    }
+    const int result = sqlite3_open_v2(name.c_str(), &m_database, flags, vfs);
     if (result != SQLITE_OK) {
         // A failed open still has a handle to close, and the message to give.
-        const std::string message =
-            m_database ? sqlite3_errmsg(m_database) : sqlite3_errstr(result);
+        HistoryError error{failureMessage(m_database, result), isDamage(result)};
         sqlite3_close(m_database);
-        throw HistoryError{message, false};
+        throw error;
     }
     sqlite3_busy_timeout(m_database, busyTimeoutMs);
 }

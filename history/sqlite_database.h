@@ -49,12 +49,21 @@ private:
     sqlite3_stmt* m_statement{};
 };
 
+// How a database file is opened.
+enum class DatabaseAccess {
+    ReadWrite,  // created when missing
+    ReadOnly,   // sees what other programs commit
+    Unchanging, // read without locks or files beside it, for a folder that cannot hold them;
+                // sees the file as it was when opened
+};
+
 // An open SQLite database file.
 class Database {
 public:
-    // Opens `file`, creating it when missing; waits up to `busyTimeoutMs` for another program's
-    // lock before a statement fails.
-    Database(const std::filesystem::path& file, int busyTimeoutMs);
+    // Opens `file` through the file layer `vfs` (none: the system's); waits up to
+    // `busyTimeoutMs` for another program's lock before a statement fails.
+    Database(const std::string& file, DatabaseAccess access, int busyTimeoutMs,
+             const char* vfs = nullptr);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

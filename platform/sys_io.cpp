@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -235,6 +236,11 @@ int fstat(int fd, struct stat* status) {
     return unlessPlanned(planned(Operation::Stat, fd), [&] { return ::fstat(fd, status); });
 }
 
+int lstatAt(int folder, const char* name, struct stat* status) {
+    return unlessPlanned(planned(Operation::Stat, folder, name),
+                         [&] { return ::fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW); });
+}
+
 int fdatasync(int fd) {
     return unlessPlanned(planned(Operation::Sync, fd), [fd] { return ::fdatasync(fd); });
 }
@@ -259,6 +265,16 @@ int rename(const char* from, const char* to) {
 int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
     return unlessPlanned(planned(Operation::Rename, toFolder, to),
                          [&] { return ::renameat(fromFolder, from, toFolder, to); });
+}
+
+int renameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+    return unlessPlanned(planned(Operation::Rename, toFolder, to), [&] {
+        return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+    });
+}
+
+int plannedError(Operation operation, const std::string& path) {
+    return planned(operation, path);
 }
 
 int flock(int fd, int operation) {

@@ -20,6 +20,8 @@ off_t seek(int fd, off_t offset);
 ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int fstat(int fd, struct stat* status);
+// The status of `name` in `folder` itself, never of what a link there points to.
+int lstatAt(int folder, const char* name, struct stat* status);
 int fdatasync(int fd);
 // Starts the disk writes of a range of the file without waiting for them. Only a head start
 // for the sync that follows, which reports whatever goes wrong, so it has no fault of its own.
@@ -28,6 +30,8 @@ int unlink(const char* path);
 int unlinkAt(int folder, const char* name);
 int rename(const char* from, const char* to);
 int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
+// The same, but fails with EEXIST rather than replace a file that has the name `to`.
+int renameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
 int flock(int fd, int operation);
 int fchmod(int fd, mode_t mode);
 int fchown(int fd, uid_t owner, gid_t group);
@@ -60,6 +64,10 @@ enum class Operation {
     ResolveLinks,
     Attributes
 };
+
+// The error that the planned fault gives `operation` on `path`, or 0. For the file calls that a
+// library makes for the program (SQLite's, for the odds history), so that they fail as planned too.
+int plannedError(Operation operation, const std::string& path);
 
 // A write fault with this error stores half of what was asked and reports that count.
 inline constexpr int ShortWrite = -1;

@@ -258,7 +258,7 @@ void FeedFolderWatchTest::ownUpdateSlowAfterItsInstallRebuildsOnce() {
     window.window->show();
     const QSignalSpy rebuilds{window.control<QTableView>("oddsGrid")->model(),
                               &QAbstractItemModel::dataChanged};
-    Database other{store, 0};
+    Database other{store, DatabaseAccess::ReadWrite, 0};
     other.execute("BEGIN IMMEDIATE");
     // A timer of this test's own, so that it goes with the test however the test ends.
     QTimer release;

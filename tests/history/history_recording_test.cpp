@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/mount.h>
@@ -50,6 +51,34 @@ std::string feedWith(const char* redsOdds) {
 
 const MatchKey Reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
 
+// The feed folder held open, as the Update holds it.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& path)
+        : m_fd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)} {}
+    ~HeldFolder() { ::close(m_fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// An Update's recording around the install of `feed`, which takes odds.xml's place as the
+// Update's install does; returns its warning.
+std::optional<std::string> recordUpdate(const TempDir& dir, const std::string& feed,
+                                        std::int64_t now,
+                                        int keepDays = OddsHistory::DefaultKeepDays) {
+    const HeldFolder folder{dir.path()};
+    HistoryRecording recording{folder.fd(), dir.path(), keepDays};
+    recording.beforeInstall(now);
+    dir.write("odds.xml.new", feed);
+    std::filesystem::rename(dir.file("odds.xml.new"), dir.file("odds.xml"));
+    recording.afterInstall(now);
+    return recording.warning();
+}
+
 TEST(FeedRecord, HoldsEveryMatchOfEverySportAsTheTableShowsIt) {
     const TempDir dir;
     const FeedRecord record = readFeedRecord(dir.write("odds.xml", feedWith("-150")), 42);
@@ -63,20 +92,15 @@ TEST(FeedRecord, HoldsEveryMatchOfEverySportAsTheTableShowsIt) {
 
 TEST(HistoryRecording, TheFirstUpdateAlreadyShowsMovement) {
     const TempDir dir;
-    const std::string odds = dir.write("odds.xml", feedWith("-150"));
-    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
-    recording.beforeInstall(odds, 100);
-    dir.write("odds.xml", feedWith("-120"));
-    recording.afterInstall(odds, 200);
-    EXPECT_EQ(recording.warning(), std::nullopt);
+    dir.write("odds.xml", feedWith("-150"));
+    EXPECT_EQ(recordUpdate(dir, feedWith("-120"), 200), std::nullopt);
 
     OddsHistory history{dir.file("history.sqlite")};
     const PreviousOdds previous = history.oddsMovement("soccer").at(Reds).previous;
     EXPECT_EQ(previous[0], (PreviousPrice{"-150", 200}));
-    // A second Update records only after the install.
-    HistoryRecording next{dir.path(), OddsHistory::DefaultKeepDays};
-    next.beforeInstall(odds, 300);
-    EXPECT_EQ(history.changesOf(Reds).size(), 2u);
+    // The feed it replaced is recorded once, not at every Update.
+    EXPECT_EQ(recordUpdate(dir, feedWith("-110"), 300), std::nullopt);
+    EXPECT_EQ(history.changesOf(Reds).size(), 3u);
 }
 
 // Makes the folder's history unusable in one way; returns what the warning must contain.
@@ -126,18 +150,16 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
     const TempDir dir;
     const std::string odds = dir.write("odds.xml", feedWith("-150"));
     const std::string expected = GetParam().spoil(dir);
-    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
-    recording.beforeInstall(odds, 100);
-    recording.afterInstall(odds, 200);
-    ASSERT_TRUE(recording.warning());
-    EXPECT_NE(recording.warning()->find(expected), std::string::npos) << *recording.warning();
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-150"), 200);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(expected), std::string::npos) << *warning;
     EXPECT_EQ(readFile(odds), feedWith("-150"));
 
     bool aside = false;
     for (const auto& entry : std::filesystem::directory_iterator{dir.path()})
         if (entry.path().filename().string().starts_with("history.sqlite.damaged-")) {
             aside = true;
-            EXPECT_NE(recording.warning()->find(entry.path().string()), std::string::npos);
+            EXPECT_NE(warning->find(entry.path().string()), std::string::npos);
             EXPECT_EQ(readFile(entry.path()), std::string(4096, '\x5a'));
         }
     EXPECT_EQ(aside, GetParam().movedAside);
@@ -156,12 +178,11 @@ TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(dir.file("history.sqlite").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    HistoryRecording recording{dir.path(), OddsHistory::DefaultKeepDays};
-    recording.afterInstall(odds, 100);
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-150"), 100);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    ASSERT_TRUE(recording.warning());
-    EXPECT_NE(recording.warning()->find("locked"), std::string::npos) << *recording.warning();
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("locked"), std::string::npos) << *warning;
 }
 
 // A real read-only folder and a real full disk: tmpfs mounts, which need root.
@@ -191,9 +212,10 @@ protected:
 TEST_F(MountedFolder, AReadOnlyFolderIsAWarning) {
     const std::string odds = m_dir.write("odds.xml", feedWith("-150"));
     remountReadOnly();
-    HistoryRecording recording{m_dir.path(), OddsHistory::DefaultKeepDays};
-    recording.beforeInstall(odds, 100);
-    recording.afterInstall(odds, 200);
+    const HeldFolder folder{m_dir.path()};
+    HistoryRecording recording{folder.fd(), m_dir.path(), OddsHistory::DefaultKeepDays};
+    recording.beforeInstall(100);
+    recording.afterInstall(200);
     ASSERT_TRUE(recording.warning());
     EXPECT_EQ(readFile(odds), feedWith("-150"));
 }
@@ -201,11 +223,7 @@ TEST_F(MountedFolder, AReadOnlyFolderIsAWarning) {
 TEST_F(MountedFolder, AFullDiskIsAWarningAndTheStoreKeepsWholeUpdates) {
     const std::string odds = m_dir.write("odds.xml", feedWith("-150"));
     // Fill what is left, then record until the store cannot grow.
-    {
-        HistoryRecording first{m_dir.path(), OddsHistory::DefaultKeepDays};
-        first.afterInstall(odds, 100);
-        ASSERT_EQ(first.warning(), std::nullopt);
-    }
+    ASSERT_EQ(recordUpdate(m_dir, feedWith("-150"), 100), std::nullopt);
     const std::string filler = m_dir.file("filler");
     FILE* file = std::fopen(filler.c_str(), "w");
     ASSERT_TRUE(file);
@@ -218,7 +236,6 @@ TEST_F(MountedFolder, AFullDiskIsAWarningAndTheStoreKeepsWholeUpdates) {
     for (int i = 1; i < 200 && !warning; ++i) {
         m_dir.write("odds.xml.tmp", "");
         std::filesystem::remove(m_dir.file("odds.xml.tmp"));
-        HistoryRecording recording{m_dir.path(), OddsHistory::DefaultKeepDays};
         FeedRecord record = readFeedRecord(odds, 100 + i);
         // A new match each time, so each recording needs room.
         for (int j = 0; j < 50; ++j)

@@ -147,7 +147,7 @@ TEST_P(HostileOddsTest, RebuildAndUpdateRefuseWithAccessDenied) {
     EXPECT_EQ(desk.table(), before);
     EXPECT_EQ(std::filesystem::symlink_status(desk.m_oddsPath).type(), kind);
     EXPECT_FALSE(desk.hasStagingFile());
-    EXPECT_EQ(desk.openFiles(), 0);
+    EXPECT_EQ(desk.openFilesBesidesHistory(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileOddsTest, testing::ValuesIn(hostileFiles),
@@ -187,7 +187,7 @@ TEST_P(ReadOnlyFeedFolderTest, UpdateRefusesWithTheFileErrorAndKeepsOddsAndTable
     EXPECT_EQ(readFile(desk.m_oddsPath), OldFeed);
     EXPECT_EQ(desk.table(), before);
     EXPECT_FALSE(desk.hasStagingFile());
-    EXPECT_EQ(desk.openFiles(), 0);
+    EXPECT_EQ(desk.openFilesBesidesHistory(), 0);
 
     desk.update();
     EXPECT_EQ(desk.table(), tableOf(NewFeed));

@@ -65,10 +65,11 @@ void expectFailure(const OddsDesk& desk, long index, bool persistent,
 }
 
 // After any fault: no file of the feed folder held open but odds.xml, once, left open by a
-// rebuild that stopped; and the next rebuild and the next Update both work.
+// rebuild that stopped, and the odds history's connection; and the next rebuild and the next
+// Update both work.
 void expectUsableAgain(OddsDesk& desk) {
     EXPECT_LE(desk.openFiles("odds.xml"), 1);
-    EXPECT_EQ(desk.openFiles(), desk.openFiles("odds.xml"));
+    EXPECT_EQ(desk.openFilesBesidesHistory(), desk.openFiles("odds.xml"));
     const std::string odds = readFile(desk.m_oddsPath);
     ASSERT_TRUE(odds == OldFeed || odds == NewFeed) << "odds.xml mixed or cut: " << odds.size();
 
@@ -81,7 +82,7 @@ void expectUsableAgain(OddsDesk& desk) {
     EXPECT_EQ(desk.table(), tableOf(NewFeed));
     EXPECT_FALSE(fileExists(desk.m_tempPath));
     EXPECT_FALSE(desk.hasStagingFile());
-    EXPECT_EQ(desk.openFiles(), 0);
+    EXPECT_EQ(desk.openFilesBesidesHistory(), 0);
 }
 
 std::string persistence(const testing::TestParamInfo<bool>& info) {

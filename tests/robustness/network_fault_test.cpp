@@ -102,7 +102,7 @@ TEST_P(NetworkFaultTest, InstallsTheWholeFeedOrChangesNothing) {
     EXPECT_EQ(readFile(desk.m_oddsPath), expected);
     EXPECT_EQ(desk.table(), tableOf(expected));
     EXPECT_FALSE(fileExists(desk.m_tempPath));
-    EXPECT_EQ(desk.openFiles(), 0);
+    EXPECT_EQ(desk.openFilesBesidesHistory(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NetworkFaultTest, testing::ValuesIn(networkCases),

@@ -108,6 +108,15 @@ int OddsDesk::openFiles(const std::string& name) const {
     return feed_test::openDescriptors(m_dir.file(name));
 }
 
+int OddsDesk::openFilesBesidesHistory() const {
+    int history = 0;
+    for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+        EXPECT_LE(openFiles(name), 1) << name;
+        history += openFiles(name);
+    }
+    return openFiles() - history;
+}
+
 bool OddsDesk::hasStagingFile() const {
     return std::ranges::any_of(feed_test::filesIn(m_dir.path()), [](const std::string& name) {
         return name.starts_with("odds.xml.new");

@@ -78,6 +78,9 @@ public:
     // Descriptors this process holds on files of the feed folder, or on one file of it.
     int openFiles() const;
     int openFiles(const std::string& name) const;
+    // The same but for the board's one connection to the odds history, which stays open: its
+    // store, log and index, each held once at most.
+    int openFilesBesidesHistory() const;
     // Whether a staging file of odds.xml's is left in the feed folder.
     bool hasStagingFile() const;
 
