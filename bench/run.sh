@@ -8,11 +8,23 @@ cd "$(dirname "$0")/.."
 rounds=${1:-5}
 scripts/install-deps.sh
 build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
-    -DBRENLOW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
+# The build's output is kept out of the figures but shown in full when it fails.
+quietly() {
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "bench/run.sh: failed: $*" >&2
+        exit 1
+    fi
+    rm -f "$log"
+}
+quietly cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENLOW_WERROR=ON \
+    -DBRENLOW_BUILD_TESTS=OFF
+quietly cmake --build "$build" --target brenlow-cli brenlow-feedgen bench_rebuild bench_install_feed \
     bench_window brenlow-bench-install brenlow-bench-download brenlow-bench-table brenlow-bench-history \
-    brenlow-bench-empty-window brenlow >/dev/null
+    brenlow-bench-empty-window brenlow
 # Built only where xcb's development files are.
 cmake --build "$build" --target brenlow-bench-first-paint >/dev/null 2>&1 || true
 

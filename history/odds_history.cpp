@@ -1,10 +1,13 @@
 #include "history/odds_history.h"
 
 #include "history/feed_matches.h"
+#include "history/match_recorder.h"
 #include "history/sqlite_database.h"
 #include "history/store_vfs.h"
 
 #include <random>
+
+#include <string>
 
 namespace {
 
@@ -13,24 +16,38 @@ constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
 
 // A change whose odds are all null marks the match leaving the feed. Each match also keeps its
 // odds now (present = 1) and, per column, the value before its latest change and when that
-// change was recorded, so that a table's previous odds are one read of its matches.
-constexpr const char* Schema = R"(
-CREATE TABLE updates (
-    id INTEGER PRIMARY KEY,
-    recorded_at INTEGER NOT NULL,
-    stamp TEXT NOT NULL
-);
-CREATE TABLE matches (
+// change was recorded, so that a table's previous odds are one read of its matches. `pruning`
+// holds the cut-off of the latest pruning, so that whether one is due takes no search.
+std::string matchesTable(std::string_view name) {
+    return "CREATE TABLE " + std::string{name} + R"( (
     id INTEGER PRIMARY KEY,
     sport TEXT NOT NULL,
     date TEXT NOT NULL,
     team1 TEXT NOT NULL,
     team2 TEXT NOT NULL,
+    occurrence INTEGER NOT NULL,
     present INTEGER NOT NULL,
     odds1 TEXT, draw TEXT, odds2 TEXT,
     was1 TEXT, was_draw TEXT, was2 TEXT,
     changed1 INTEGER, changed_draw INTEGER, changed2 INTEGER,
-    UNIQUE (sport, date, team1, team2)
+    UNIQUE (sport, date, team1, team2, occurrence)
+);
+)";
+}
+
+// What version 2 adds to a store that has its other tables.
+constexpr const char* SecondVersionAdditions = R"(
+CREATE INDEX matches_present ON matches (id) WHERE present = 1;
+CREATE INDEX changes_by_update ON changes (update_id);
+CREATE TABLE pruning (cut_off INTEGER NOT NULL);
+PRAGMA user_version = 2;
+)";
+
+constexpr const char* OtherTables = R"(
+CREATE TABLE updates (
+    id INTEGER PRIMARY KEY,
+    recorded_at INTEGER NOT NULL,
+    stamp TEXT NOT NULL
 );
 CREATE TABLE changes (
     match_id INTEGER NOT NULL REFERENCES matches (id),
@@ -40,7 +57,16 @@ CREATE TABLE changes (
     odds2 TEXT,
     PRIMARY KEY (match_id, update_id)
 ) WITHOUT ROWID;
-PRAGMA user_version = 1;
+)";
+
+// Version 1 kept one match for each date and teams; each of its matches is the first of those.
+constexpr const char* FirstVersionMatchesCopied = R"(
+INSERT INTO matches_v2 (id, sport, date, team1, team2, occurrence, present, odds1, draw, odds2,
+                        was1, was_draw, was2, changed1, changed_draw, changed2)
+SELECT id, sport, date, team1, team2, 0, present, odds1, draw, odds2,
+       was1, was_draw, was2, changed1, changed_draw, changed2 FROM matches;
+DROP TABLE matches;
+ALTER TABLE matches_v2 RENAME TO matches;
 )";
 
 MatchOdds oddsAt(const Statement& row, int first) {
@@ -139,13 +165,6 @@ void OddsHistory::stampIdentity() {
     m_database->execute("PRAGMA application_id = " + std::to_string(identity));
 }
 
-bool OddsHistory::record(int oddsFd, std::int64_t recordedAt, int keepDays, RecordWhen when) {
-    if (when == RecordWhen::Changed && !isEmpty())
-        return false;
-    record(readFeedRecord("/proc/self/fd/" + std::to_string(oddsFd), recordedAt), keepDays);
-    return true;
-}
-
 std::int64_t OddsHistory::schemaVersion() {
     Statement version = m_database->prepare("PRAGMA user_version");
     version.step();
@@ -161,148 +180,124 @@ bool OddsHistory::isEmpty() {
     return !any.step();
 }
 
-void OddsHistory::record(const FeedRecord& feed, int keepDays) {
-    Transaction transaction{*m_database};
-    // Another program may have made them since this one looked.
-    if (!m_hasTables && schemaVersion() == 0)
-        m_database->execute(Schema);
-    struct Known {
-        std::int64_t id;
-        bool present;
-        MatchOdds odds;
-        PreviousOdds previous;
-    };
-    std::map<MatchKey, Known> known;
-    {
-        Statement rows = m_database->prepare(
-            "SELECT id, sport, date, team1, team2, present, odds1, draw, odds2, was1, was_draw, "
-            "was2, changed1, changed_draw, changed2 FROM matches");
-        while (rows.step()) {
-            Known match{rows.integer(0), rows.integer(5) != 0, oddsAt(rows, 6), {}};
-            for (int col = 0; col < 3; ++col)
-                if (!rows.isNull(9 + col))
-                    match.previous[col] =
-                        PreviousPrice{std::string{rows.text(9 + col)}, rows.integer(12 + col)};
-            known.emplace(MatchKey{std::string{rows.text(1)}, std::string{rows.text(2)},
-                                   std::string{rows.text(3)}, std::string{rows.text(4)}},
-                          std::move(match));
-        }
+void OddsHistory::prepareTables() {
+    // Another program may have made or upgraded them since this one looked.
+    const std::int64_t version = schemaVersion();
+    if (version == 0) {
+        m_database->execute(OtherTables + matchesTable("matches") + SecondVersionAdditions);
+    } else if (version == 1) {
+        m_database->execute(matchesTable("matches_v2") + FirstVersionMatchesCopied +
+                            SecondVersionAdditions);
     }
-
-    m_database->prepare("INSERT INTO updates (recorded_at, stamp) VALUES (?, ?)")
-        .bind(1, feed.recordedAt)
-        .bind(2, feed.stamp)
-        .run();
-    const std::int64_t updateId = m_database->lastInsertId();
-
-    Statement addMatch = m_database->prepare(
-        "INSERT INTO matches (sport, date, team1, team2, present, odds1, draw, odds2) "
-        "VALUES (?, ?, ?, ?, 1, ?, ?, ?)");
-    Statement setMatch = m_database->prepare(
-        "UPDATE matches SET present = ?, odds1 = ?, draw = ?, odds2 = ?, was1 = ?, was_draw = ?, "
-        "was2 = ?, changed1 = ?, changed_draw = ?, changed2 = ? WHERE id = ?");
-    Statement addChange = m_database->prepare(
-        "INSERT INTO changes (match_id, update_id, odds1, draw, odds2) VALUES (?, ?, ?, ?, ?)");
-    const auto store = [&](std::int64_t id, const Known& match) {
-        setMatch.bind(1, std::int64_t{match.present});
-        for (int col = 0; col < 3; ++col) {
-            if (match.present)
-                setMatch.bind(2 + col, match.odds[col]);
-            else
-                setMatch.bindNull(2 + col);
-            if (match.previous[col])
-                setMatch.bind(5 + col, match.previous[col]->value)
-                    .bind(8 + col, match.previous[col]->changedAt);
-            else
-                setMatch.bindNull(5 + col).bindNull(8 + col);
-        }
-        setMatch.bind(11, id).run();
-    };
-
-    std::map<MatchKey, bool> seen;
-    for (const FeedMatch& match : feed.matches) {
-        // A match listed twice in one feed counts once, with its first odds.
-        if (!seen.emplace(match.key, true).second)
-            continue;
-        auto found = known.find(match.key);
-        Known next{0, true, match.odds, {}};
-        if (found == known.end()) {
-            addMatch.bind(1, match.key.sport)
-                .bind(2, match.key.date)
-                .bind(3, match.key.team1)
-                .bind(4, match.key.team2)
-                .bind(5, match.odds[0])
-                .bind(6, match.odds[1])
-                .bind(7, match.odds[2])
-                .run();
-            next.id = m_database->lastInsertId();
-        } else if (found->second.present && found->second.odds == match.odds) {
-            continue;
-        } else {
-            next.id = found->second.id;
-            // Back after leaving, what it had before is no previous price.
-            if (found->second.present)
-                for (int col = 0; col < 3; ++col)
-                    next.previous[col] =
-                        found->second.odds[col] == match.odds[col]
-                            ? found->second.previous[col]
-                            : PreviousPrice{found->second.odds[col], feed.recordedAt};
-            store(next.id, next);
-        }
-        addChange.bind(1, next.id)
-            .bind(2, updateId)
-            .bind(3, match.odds[0])
-            .bind(4, match.odds[1])
-            .bind(5, match.odds[2])
-            .run();
-    }
-    for (const auto& [key, match] : known)
-        if (match.present && !seen.contains(key)) {
-            store(match.id, Known{match.id, false, {}, {}});
-            addChange.bind(1, match.id).bind(2, updateId).bindNull(3).bindNull(4).bindNull(5).run();
-        }
-
-    const std::int64_t cutOff = feed.recordedAt - std::int64_t{keepDays} * SecondsPerDay;
-    Statement oldest = m_database->prepare("SELECT min(recorded_at) FROM updates");
-    if (oldest.step() && oldest.integer(0) < cutOff)
-        prune(cutOff);
-    transaction.commit();
     m_hasTables = true;
 }
 
-// The state at the cut-off stays: a change goes only when a later one is also older.
+void OddsHistory::upgradeSchema() {
+    if (!m_hasTables)
+        return;
+    Transaction transaction{*m_database};
+    prepareTables();
+    transaction.commit();
+}
+
+bool OddsHistory::record(int oddsFd, std::int64_t recordedAt, int keepDays, RecordWhen when) {
+    Transaction transaction{*m_database};
+    prepareTables();
+    std::optional<MatchRecorder> recorder;
+    readFeedMatches(
+        oddsFd, [&](std::string_view stamp) { recorder.emplace(*m_database, recordedAt, stamp); },
+        [&](const FeedMatchView& match) { recorder->compare(match); });
+    recorder->recordDepartures();
+    if (when == RecordWhen::Changed && !recorder->changedSinceLast())
+        return false;
+    pruneIfDue(recordedAt, keepDays);
+    transaction.commit();
+    return true;
+}
+
+void OddsHistory::record(const FeedRecord& feed, int keepDays) {
+    Transaction transaction{*m_database};
+    prepareTables();
+    MatchRecorder recorder{*m_database, feed.recordedAt, feed.stamp};
+    for (const FeedMatch& match : feed.matches)
+        recorder.compare({match.key.sport,
+                          match.key.date,
+                          match.key.team1,
+                          match.key.team2,
+                          {match.odds[0], match.odds[1], match.odds[2]}});
+    recorder.recordDepartures();
+    pruneIfDue(feed.recordedAt, keepDays);
+    transaction.commit();
+}
+
+void OddsHistory::pruneIfDue(std::int64_t recordedAt, int keepDays) {
+    const std::int64_t cutOff = recordedAt - std::int64_t{keepDays} * SecondsPerDay;
+    Statement last = m_database->prepare("SELECT cut_off FROM pruning");
+    if (last.step() && cutOff < last.integer(0) + SecondsPerDay)
+        return;
+    Statement oldest = m_database->prepare("SELECT recorded_at FROM updates ORDER BY id LIMIT 1");
+    if (!oldest.step() || oldest.integer(0) >= cutOff)
+        return;
+    prune(cutOff);
+}
+
+// The state at the cut-off stays: a change goes only when a later one is also older. Updates are
+// numbered in the order they were recorded, so the changes up to a number are the older ones,
+// found through the index on their Update.
 void OddsHistory::prune(std::int64_t cutOff) {
-    m_database
-        ->prepare(R"(
-DELETE FROM changes AS c
-WHERE (SELECT recorded_at FROM updates WHERE id = c.update_id) < ?1
-  AND EXISTS (SELECT 1 FROM changes AS later JOIN updates AS u ON u.id = later.update_id
-              WHERE later.match_id = c.match_id AND later.update_id > c.update_id
-                AND u.recorded_at <= ?1))")
-        .bind(1, cutOff)
-        .run();
+    Statement bounds =
+        m_database->prepare("SELECT (SELECT max(id) FROM updates WHERE recorded_at < :cut_off), "
+                            "(SELECT max(id) FROM updates WHERE recorded_at <= :cut_off)");
+    bounds.bind(1, cutOff);
+    bounds.step();
+    const std::int64_t older = bounds.integer(0);
+    const std::int64_t atCutOff = bounds.integer(1);
+    bounds.reset();
     // A match that left the feed before the cut-off has nothing left to tell.
     m_database
         ->prepare(R"(
 DELETE FROM changes AS c
-WHERE c.odds1 IS NULL AND (SELECT recorded_at FROM updates WHERE id = c.update_id) < ?)")
-        .bind(1, cutOff)
+WHERE c.update_id <= :older
+  AND (c.odds1 IS NULL AND c.draw IS NULL AND c.odds2 IS NULL
+       OR EXISTS (SELECT 1 FROM changes AS later
+                  WHERE later.match_id = c.match_id AND later.update_id > c.update_id
+                    AND later.update_id <= :at_cut_off)))")
+        .bind(1, older)
+        .bind(2, atCutOff)
         .run();
-    m_database->execute(
-        "DELETE FROM matches WHERE NOT EXISTS (SELECT 1 FROM changes WHERE match_id = matches.id);"
-        "DELETE FROM updates WHERE id <> (SELECT max(id) FROM updates) AND NOT EXISTS "
-        "(SELECT 1 FROM changes WHERE update_id = updates.id)");
+    m_database
+        ->prepare("DELETE FROM matches WHERE present = 0 AND NOT EXISTS "
+                  "(SELECT 1 FROM changes WHERE match_id = matches.id)")
+        .run();
+    m_database
+        ->prepare("DELETE FROM updates WHERE id <= :older AND id <> (SELECT max(id) FROM updates) "
+                  "AND NOT EXISTS (SELECT 1 FROM changes WHERE update_id = updates.id)")
+        .bind(1, older)
+        .run();
+    m_database->execute("DELETE FROM pruning");
+    m_database->prepare("INSERT INTO pruning (cut_off) VALUES (:cut_off)").bind(1, cutOff).run();
+}
+
+bool OddsHistory::keepsOccurrences() {
+    return schemaVersion() >= 2;
 }
 
 std::vector<OddsChange> OddsHistory::changesOf(const MatchKey& match) {
     if (!m_hasTables)
         return {};
-    Statement rows = m_database->prepare(R"(
+    // A store not yet upgraded holds first occurrences only.
+    const bool occurrences = keepsOccurrences();
+    if (!occurrences && match.occurrence != 0)
+        return {};
+    Statement rows = m_database->prepare(std::string{R"(
 SELECT u.recorded_at, u.stamp, c.odds1, c.draw, c.odds2
 FROM matches m JOIN changes c ON c.match_id = m.id JOIN updates u ON u.id = c.update_id
-WHERE m.sport = ? AND m.date = ? AND m.team1 = ? AND m.team2 = ?
-ORDER BY c.update_id)");
+WHERE m.sport = :sport AND m.date = :date AND m.team1 = :team1 AND m.team2 = :team2)"} +
+                                         (occurrences ? " AND m.occurrence = :occurrence" : "") +
+                                         " ORDER BY c.update_id");
     rows.bind(1, match.sport).bind(2, match.date).bind(3, match.team1).bind(4, match.team2);
+    if (occurrences)
+        rows.bind(5, std::int64_t{match.occurrence});
     std::vector<OddsChange> changes;
     while (rows.step())
         changes.push_back({rows.integer(0), std::string{rows.text(1)},
@@ -313,11 +308,14 @@ ORDER BY c.update_id)");
 std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view sport) {
     if (!m_hasTables)
         return {};
-    // "+sport" reads the table in order; through the index on the names SQLite would look each
-    // row up on its own, several times slower for a whole sport.
+    // "+sport" and "+present" read the table in order; through the index on the names or on the
+    // present matches SQLite would look each row up on its own, several times slower for a
+    // whole sport.
     Statement rows = m_database->prepare(
-        "SELECT date, team1, team2, odds1, draw, odds2, was1, was_draw, was2, changed1, "
-        "changed_draw, changed2 FROM matches WHERE +sport = ? AND present = 1 AND "
+        std::string{"SELECT date, team1, team2, odds1, draw, odds2, was1, was_draw, was2, "
+                    "changed1, changed_draw, changed2, "} +
+        (keepsOccurrences() ? "occurrence" : "0") +
+        " FROM matches WHERE +sport = ? AND +present = 1 AND "
         "(was1 IS NOT NULL OR was_draw IS NOT NULL OR was2 IS NOT NULL)");
     rows.bind(1, sport);
     std::map<MatchKey, OddsMovement> movement;
@@ -328,7 +326,8 @@ std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view spor
                 odds.previous[col] =
                     PreviousPrice{std::string{rows.text(6 + col)}, rows.integer(9 + col)};
         movement.emplace(MatchKey{std::string{sport}, std::string{rows.text(0)},
-                                  std::string{rows.text(1)}, std::string{rows.text(2)}},
+                                  std::string{rows.text(1)}, std::string{rows.text(2)},
+                                  static_cast<int>(rows.integer(12))},
                          std::move(odds));
     }
     return movement;

@@ -12,12 +12,14 @@
 
 class Database;
 
-// A match as the table shows it: its sport's word, its date text and its two teams.
+// A match as the table shows it: its sport's word, its date text and its two teams, and which
+// of the sport's matches with that date and those teams it is, counted from 0 in feed order.
 struct MatchKey {
     std::string sport;
     std::string date;
     std::string team1;
     std::string team2;
+    int occurrence = 0;
     auto operator<=>(const MatchKey&) const = default;
 };
 
@@ -29,7 +31,8 @@ struct FeedMatch {
     MatchOdds odds;
 };
 
-// Every match of a feed, with its stamp and the time it was recorded (seconds since 1970).
+// Every match of a feed held at once, with its stamp and the time it was recorded (seconds since
+// 1970): for tests and tools that make up feeds. Recording an odds file never holds one.
 struct FeedRecord {
     std::string stamp;
     std::int64_t recordedAt{};
@@ -63,7 +66,7 @@ struct OddsMovement {
 // number of days. Each recording is one transaction, so a reader sees whole Updates only.
 class OddsHistory {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static constexpr int DefaultKeepDays = 90;
     static constexpr const char* FileName = "history.sqlite";
 
@@ -93,14 +96,20 @@ public:
     void stampIdentity();
 
     enum class RecordWhen { Always, Changed };
-    // Records the feed of the odds file open as `oddsFd` (the descriptor stays the caller's), as
-    // at `recordedAt`, and prunes what is older than `keepDays` days. `Changed` records only a
-    // feed the store has not recorded last. Returns whether an Update was recorded.
+
+    // Records the feed of the odds file open as `oddsFd` (read from its start through a
+    // duplicate; the descriptor stays the caller's and its offset is not relied on) as recorded
+    // at `recordedAt`: new matches, changed odds, and matches that left the feed. Then prunes,
+    // at most once a day, what is older than `keepDays` days. `Changed` records only when the
+    // feed's stamp or any match's odds or presence differ from what the store last recorded,
+    // as for a feed installed by an Update that ended before recording it. Returns whether an
+    // Update was recorded. One transaction.
     bool record(int oddsFd, std::int64_t recordedAt, int keepDays,
                 RecordWhen when = RecordWhen::Always);
-    // Records what changed since the last recording: new matches, changed odds, and matches
-    // that left the feed; then prunes the changes older than `keepDays` days.
+    // The same for a feed held in memory, always recorded.
     void record(const FeedRecord& feed, int keepDays = DefaultKeepDays);
+    // Brings a store of an earlier schema to this one, losing nothing; a recording does it too.
+    void upgradeSchema();
 
     // A match's changes, oldest first.
     std::vector<OddsChange> changesOf(const MatchKey& match);
@@ -111,9 +120,15 @@ public:
     std::optional<std::int64_t> latestUpdateTime();
 
 private:
+    // Makes or upgrades the tables, within the caller's transaction.
+    void prepareTables();
+    // Prunes when the cut-off has moved on by a day since the last pruning.
+    void pruneIfDue(std::int64_t recordedAt, int keepDays);
     // Removes what is older than `cutOff` and no longer needed to know the odds at that time.
     void prune(std::int64_t cutOff);
     std::int64_t schemaVersion();
+    // Whether the store tells apart matches of one sport with the same date and teams.
+    bool keepsOccurrences();
 
     std::unique_ptr<Database> m_database;
     bool m_hasTables{};

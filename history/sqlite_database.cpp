@@ -30,10 +30,29 @@ void throwSqliteError(sqlite3* database, int code) {
 }
 
 Statement::Statement(sqlite3* database, std::string_view sql) : m_database{database} {
-    const int result = sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()),
-                                          &m_statement, nullptr);
+    const char* const end = sql.data() + sql.size();
+    const char* tail = nullptr;
+    const int result =
+        sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &m_statement, &tail);
     if (result != SQLITE_OK)
         throwSqliteError(database, result);
+    // A second statement would never run: only blanks, semicolons and comments may follow.
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        const int more =
+            sqlite3_prepare_v2(database, tail, static_cast<int>(end - tail), &next, &rest);
+        if (more != SQLITE_OK || next) {
+            sqlite3_finalize(next);
+            sqlite3_finalize(m_statement);
+            if (more != SQLITE_OK)
+                throwSqliteError(database, more);
+            throw HistoryError{"one SQL statement was expected, and more were given", false};
+        }
+        if (rest == tail)
+            break;
+        tail = rest;
+    }
 }
 
 Statement::~Statement() {

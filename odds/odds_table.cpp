@@ -4,10 +4,13 @@
 #include "odds/tag_keys.h"
 #include "platform/plain_text_finder.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,9 +57,12 @@ public:
             m_openerText.emplace(m_opener);
     }
 
-    void scan(std::string_view line) {
+    void scan(std::string_view line) { scan(line, TagKeys::ofLine(line)); }
+
+    // `keys` are the whole line's, worked out once for all the scanners that read it.
+    void scan(std::string_view line, TagKeys keys) {
         m_longLine.reset();
-        m_keys = TagKeys::ofLine(line);
+        m_keys = keys;
         if (openerFound(line)) {
             m_inCompetition = true;
             if (found(m_competitionNumber, line))
@@ -94,6 +100,9 @@ public:
         if (found(m_odds2, line))
             m_grid.setCell(column::Odds2, currentRow(), odds(line));
     }
+
+    bool inCompetition() const { return m_inCompetition; }
+    bool openerIsPlainText() const { return m_openerText.has_value(); }
 
     // Outside the competition only its opener changes anything, so the lines before the next
     // one that may hold it need not even be split.
@@ -208,6 +217,54 @@ private:
     bool m_inBet = false;
 };
 
+// One sport's share of a scan of every sport: its own scanner over a table of its own, handed
+// over and emptied as its rows are complete.
+class SportScan {
+public:
+    SportScan(PatternEngine& patterns, TextFile& oddsFile, const Sport& sport,
+              StampCaption& unusedCaption)
+        : m_rebuild{patterns, oddsFile, sport, OddsFormat::American, '.', m_grid, unusedCaption},
+          m_scanner{m_rebuild} {
+        resetTable(m_grid);
+    }
+    SportScan(const SportScan&) = delete;
+    SportScan& operator=(const SportScan&) = delete;
+
+    LineScanner& scanner() { return m_scanner; }
+
+    // A row is complete once the next one starts, or at the end of the file: until then a date
+    // or odds line may still write to it, as the table's own rebuild lets it. At most this many
+    // complete rows are held.
+    static constexpr int HeldRows = 1024;
+    bool holdsEnough() const { return m_grid.rowCount() - 3 >= HeldRows; }
+
+    // Hands over the complete rows and keeps only the one still being written; `atEnd` once
+    // the file is read, when every row is complete.
+    void handOver(const SportRowsHandler& takeRows, bool atEnd) {
+        // Row 0 is the title row and the last one the empty row that the next match takes.
+        const int current = m_grid.rowCount() - 2;
+        const int end = atEnd ? current + 1 : current;
+        if (end <= 1)
+            return;
+        takeRows(m_rebuild.sport, m_grid, 1, end);
+        if (atEnd)
+            return;
+        std::array<std::string, 6> pending;
+        for (int col = 0; col < m_grid.colCount(); ++col)
+            pending[static_cast<std::size_t>(col)] = m_grid.cell(col, current);
+        // Rows past the count keep their texts, and a new row writes only some of its cells.
+        for (int row = 1; row < m_grid.rowCount(); ++row)
+            for (int col = 0; col < m_grid.colCount(); ++col)
+                m_grid.setCell(col, row, row == 1 ? pending[static_cast<std::size_t>(col)] : "");
+        m_grid.setRowCount(3);
+    }
+
+private:
+    StringGrid m_grid{6, 2, 1};
+    OddsTableRebuild m_rebuild;
+    LineScanner m_scanner;
+};
+
 } // namespace
 
 void resetTable(StringGrid& grid) {
@@ -243,4 +300,39 @@ void rebuildOddsTable(const OddsTableRebuild& rebuild) {
     for (int col = 0; col < grid.colCount(); ++col)
         grid.setCell(col, 0, ColumnTitles[col]);
     file.close();
+}
+
+void scanEverySport(PatternEngine& patterns, TextFile& oddsFile, StampCaption& stampCaption,
+                    const SportRowsHandler& takeRows) {
+    oddsFile.skipLine();
+    stampCaption.cutFrom(oddsFile.readLine(), oddsFile);
+
+    std::vector<std::unique_ptr<SportScan>> scans;
+    for (const Sport& sport : sports())
+        scans.push_back(std::make_unique<SportScan>(patterns, oddsFile, sport, stampCaption));
+    // Every opener starts alike, so outside all competitions only lines that hold that start
+    // need reading.
+    const bool openersArePlain = std::ranges::all_of(
+        scans, [](const auto& scan) { return scan->scanner().openerIsPlainText(); });
+    const PlainTextFinder anyOpener{"<Competition id=\""};
+    while (true) {
+        if (openersArePlain && std::ranges::none_of(scans, [](const auto& scan) {
+                return scan->scanner().inCompetition();
+            }))
+            oddsFile.skipLinesWithout(anyOpener);
+        if (oddsFile.eof())
+            break;
+        const std::string_view line = oddsFile.readLine();
+        if (line.empty())
+            continue;
+        const TagKeys keys = TagKeys::ofLine(line);
+        for (const std::unique_ptr<SportScan>& scan : scans) {
+            const bool inCompetition = scan->scanner().inCompetition();
+            scan->scanner().scan(line, keys);
+            if ((inCompetition && !scan->scanner().inCompetition()) || scan->holdsEnough())
+                scan->handOver(takeRows, false);
+        }
+    }
+    for (const std::unique_ptr<SportScan>& scan : scans)
+        scan->handOver(takeRows, true);
 }

@@ -7,6 +7,8 @@
 #include "platform/pattern_engine.h"
 #include "platform/text_file.h"
 
+#include <functional>
+
 // What a rebuild reads and what it fills.
 struct OddsTableRebuild {
     PatternEngine& patterns;
@@ -21,6 +23,17 @@ struct OddsTableRebuild {
 // Rebuilds the table and the last-updated caption from the odds file. An error stops it where
 // it stands: what was filled so far stays, and the file stays open until its next open.
 void rebuildOddsTable(const OddsTableRebuild& rebuild);
+
+// Rows [first, end) of `grid`, complete, of `sport`'s table.
+using SportRowsHandler =
+    std::function<void(const Sport& sport, const StringGrid& grid, int first, int end)>;
+
+// Reads the odds file, open for reading at its start, once for every sport: cuts the stamp caption
+// first, then hands every sport's table rows, as a rebuild in American odds fills them, to
+// `takeRows` in feed order, a competition or at most about a thousand rows at a time, so that no
+// more is ever held. The views into the grid stay valid only during the call.
+void scanEverySport(PatternEngine& patterns, TextFile& oddsFile, StampCaption& stampCaption,
+                    const SportRowsHandler& takeRows);
 
 // Empties the data rows and leaves the title row over one empty row, the trailing one that the
 // first match takes over. The title row itself is left alone.

@@ -410,8 +410,9 @@ void CliHistoryTest::keepDaysSetting() {
                  {{"soccer", "2026-12-21 14:00", "Ambers", "Greys"}, {"+105", "+220", "-115"}}}};
         };
         OddsHistory history{folder.historyPath().toStdString()};
-        history.record(feed("-150", now - 30 * Day));
-        history.record(feed("-140", now - 29 * Day));
+        // Its last prices are those of odds.xml, which the Update therefore records no more.
+        history.record(feed("-140", now - 30 * Day));
+        history.record(feed("-150", now - 29 * Day));
     }
     QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
     QCOMPARE(sqlite(folder.historyPath(), "SELECT count(*) FROM changes"),
