@@ -17,7 +17,7 @@ public:
     int historyKeepDays() const { return m_historyKeepDays; }
     // Whether the table marks moved prices: [history] showMovement, on unless turned off.
     bool showsOddsMovement() const { return m_showsOddsMovement; }
-    // Kept for this run, and in the file unless something else than a regular file stands there.
+    // Kept for this run, and in the file unless something other than a regular file stands there.
     void setShowsOddsMovement(bool shown);
     // Why the file was not used, once that happened.
     const std::optional<std::string>& warning() const { return m_warning; }
