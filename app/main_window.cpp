@@ -8,7 +8,6 @@
 #include "app/odds_grid.h"
 #include "app/stamp_label.h"
 #include "app/user_event.h"
-#include "app/user_settings.h"
 #include "app/window_update_host.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
@@ -22,12 +21,13 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QToolButton>
 #include <utility>
 
 MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
     : m_output{output}, m_board{std::move(feed)} {
-    m_board.setHistoryKeepDays(user_settings::historyKeepDays());
+    m_board.setHistoryKeepDays(m_settings.historyKeepDays());
     setUpWindow();
     createControls();
     setUpControls();
@@ -67,7 +67,7 @@ void MainWindow::setUpControls() {
 
     m_controls.oddsGrid->setAccessibleName(QStringLiteral("Odds"));
     m_controls.oddsGrid->showMovement(m_board.movement());
-    m_controls.oddsGrid->setMovementShown(user_settings::showsOddsMovement());
+    m_controls.oddsGrid->setMovementShown(m_settings.showsOddsMovement());
 
     m_controls.updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_controls.updatingPanel->setLineWidth(1);
@@ -105,8 +105,10 @@ void MainWindow::connectEvents() {
     connect(m_controls.moreBetsButton, &QAbstractButton::clicked, this,
             &MainWindow::openBetNowPage);
     connect(m_controls.oddsGrid, &OddsGrid::leftDoubleClicked, this, &MainWindow::openBetNowPage);
-    connect(m_controls.oddsGrid, &OddsGrid::movementShownChanged, this,
-            &user_settings::setShowsOddsMovement);
+    connect(m_controls.oddsGrid, &OddsGrid::movementShownChanged, this, [this](bool shown) {
+        m_settings.setShowsOddsMovement(shown);
+        showWarnings();
+    });
     connect(m_controls.oddsGrid, &OddsGrid::historyRequested, this, &MainWindow::showOddsHistory);
     connect(m_controls.updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
     connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
@@ -129,7 +131,7 @@ void MainWindow::showBoard(TablePlace place) {
     else
         m_controls.oddsGrid->refresh();
     m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
-    showHistoryWarning();
+    showWarnings();
     showInChartWindows();
 }
 
@@ -210,14 +212,24 @@ void MainWindow::updateFeed() {
         close();
 }
 
-// Where the user looks for the feed's age, never as a box: the Update went well all the same.
-// A warning goes to the output once, not again at every rebuild that meets the same trouble.
-void MainWindow::showHistoryWarning() {
-    const std::optional<std::string>& warning = m_board.historyWarning();
-    m_controls.lastUpdatedLabel->setToolTip(warning ? fromUtf8OrLatin1(*warning) : QString{});
-    if (warning && warning != m_shownHistoryWarning)
-        m_output.showWarning(*warning);
-    m_shownHistoryWarning = warning;
+// Where the user looks for the feed's age, one a line, never as a box: the program goes on all
+// the same. A warning goes to the output once, not again at every rebuild that meets the same
+// trouble.
+void MainWindow::showWarnings() {
+    const std::optional<std::string>& history = m_board.historyWarning();
+    if (history && history != m_shownHistoryWarning)
+        m_output.showWarning(*history);
+    m_shownHistoryWarning = history;
+    const std::optional<std::string>& settings = m_settings.warning();
+    if (settings && !std::exchange(m_settingsWarningShown, true))
+        m_output.showWarning(*settings);
+
+    QStringList lines;
+    if (history)
+        lines += fromUtf8OrLatin1(*history);
+    if (settings)
+        lines += fromUtf8OrLatin1(*settings);
+    m_controls.lastUpdatedLabel->setToolTip(lines.join(u'\n'));
 }
 
 void MainWindow::showOddsHistory(int row) {

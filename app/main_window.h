@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/user_settings.h"
 #include "app/window_controls.h"
 #include "board/odds_board.h"
 
@@ -61,8 +62,9 @@ private:
     void changeBoard(Change&& change, TablePlace place = TablePlace::Top);
     void showBoard(TablePlace place);
     void openUrl(const std::string& url);
-    // The last Update's history warning on the last-updated box's tooltip, and to the output.
-    void showHistoryWarning();
+    // The last Update's history warning and the settings' warning on the last-updated box's
+    // tooltip, and to the output.
+    void showWarnings();
     // Shows the board's format and the history's changes in every open history window.
     void showInChartWindows();
     void showChangesIn(OddsChartWindow& chart);
@@ -70,11 +72,13 @@ private:
     void stopUpdate();
 
     UserOutput& m_output;
+    UserSettings m_settings;
     OddsBoard m_board;
     std::atomic<bool> m_stopUpdate{};
     bool m_updating{};
     bool m_closeAfterUpdate{};
     std::optional<std::string> m_shownHistoryWarning;
+    bool m_settingsWarningShown{};
     std::vector<QPointer<OddsChartWindow>> m_chartWindows;
 
     WindowControls m_controls;

@@ -12,6 +12,12 @@ CliResult runCli(const QStringList& arguments, const QString& workingDir,
         variables.insert(name, value);
     process.setProcessEnvironment(variables);
     process.start(QStringLiteral(BRENLOW_CLI), arguments);
-    process.waitForFinished(60000);
+    // A run still going after a minute is stuck (none here takes seconds): it is killed, so that
+    // the test fails instead of hanging, and never passes for a run that ended well.
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput(), "(killed: still running after a minute)"};
+    }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }

@@ -12,6 +12,7 @@ struct CliResult {
     QByteArray err;
 };
 
-// Runs the built brenlow-cli under LC_ALL=C and `environment`, and waits for it to end.
+// Runs the built brenlow-cli under LC_ALL=C and `environment`, and waits for it to end; one still
+// running after a minute is killed and gives exit code -1.
 CliResult runCli(const QStringList& arguments, const QString& workingDir = {},
                  const std::vector<std::pair<QString, QString>>& environment = {});

@@ -1,13 +1,18 @@
 #include "app_test_support.h"
 #include "cli_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The built brenlow-cli, run end to end on a small feed.
@@ -23,6 +28,8 @@ private slots:
     void commandLines_data();
     void commandLines();
     void programsShareOneFolder();
+    void settingsFileNotRegular_data();
+    void settingsFileNotRegular();
 };
 
 namespace {
@@ -357,6 +364,51 @@ void CliTest::commandLines() {
 void CliTest::programsShareOneFolder() {
     QCOMPARE(QFileInfo{QStringLiteral(BRENLOW_WINDOW)}.absolutePath(),
              QFileInfo{QStringLiteral(BRENLOW_CLI)}.absolutePath());
+}
+
+void CliTest::settingsFileNotRegular_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("folder") << false;
+}
+
+// A FIFO or a folder in the settings file's place is never opened: the run ends as usual, with
+// one warning that says so, in each format, and leaves it as it was.
+void CliTest::settingsFileNotRegular() {
+    QFETCH(bool, fifo);
+    const QTemporaryDir dir;
+    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(odds.open(QIODevice::WriteOnly));
+    odds.write(OddsFixture);
+    odds.close();
+    const QTemporaryDir config;
+    QVERIFY(QDir{config.path()}.mkdir(QStringLiteral("brenlow")));
+    const QString settings = config.filePath(QStringLiteral("brenlow/brenlow.conf"));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    else
+        QVERIFY(QDir{}.mkdir(settings));
+    const QString warning =
+        QStringLiteral("Settings file not used: %1 is not a regular file").arg(settings);
+    const auto run = [&](const char* format) {
+        return runCli({"--dir", dir.path(), "--format", format, "soccer"}, {},
+                      {{QStringLiteral("XDG_CONFIG_HOME"), config.path()}});
+    };
+
+    const CliResult text = run("text");
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.startsWith("warning: " + warning.toUtf8() + "\nselection: Soccer American\n"),
+             text.out.constData());
+    QCOMPARE(text.out.count("warning: "), 1);
+
+    const CliResult json = run("json");
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray events = QJsonDocument::fromJson(json.out).object()[u"events"].toArray();
+    QCOMPARE(events, (QJsonArray{QJsonObject{{"kind", "warning"}, {"text", warning}}}));
+
+    struct stat left {};
+    QCOMPARE(::lstat(QFile::encodeName(settings).constData(), &left), 0);
+    QCOMPARE(left.st_mode & S_IFMT, fifo ? S_IFIFO : S_IFDIR);
 }
 
 QTEST_MAIN(CliTest)

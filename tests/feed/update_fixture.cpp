@@ -1,5 +1,8 @@
 #include "update_fixture.h"
 
+#include "feed/download_module.h"
+
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,10 +54,22 @@ std::string inChild(const std::function<std::string()>& action, bool asNobody) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
+        // Nobody cannot reach a build folder in root's home, where the download module lies, as an
+        // ordinary user reaches an installed one: the child loads it while still root, and the
+        // Update's own loading by name then finds it loaded.
+        if (asNobody)
+            ::dlopen(DownloadModuleName, RTLD_NOW | RTLD_LOCAL);
         const bool dropped =
             !asNobody || ::geteuid() != 0 ||
             (::setresgid(Nobody, Nobody, Nobody) == 0 && ::setresuid(Nobody, Nobody, Nobody) == 0);
-        const std::string result = dropped ? action() : "(could not become nobody)";
+        std::string result = "(could not become nobody)";
+        // Whatever the action throws ends here: the child must never run on into the other tests.
+        try {
+            if (dropped)
+                result = action();
+        } catch (const std::exception& error) {
+            result = std::string{"(exception: "} + error.what() + ')';
+        }
         const bool written = ::write(channel[1], result.data(), result.size()) ==
                              static_cast<ssize_t>(result.size());
         ::_exit(written ? 0 : 1);
