@@ -6,7 +6,10 @@
 #include "platform/decimal_separator.h"
 
 #include <fcntl.h>
+#include <map>
+#include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include <utility>
@@ -75,8 +78,16 @@ bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
 }
 
 MatchKey OddsBoard::matchAt(int row) const {
-    return {std::string{m_sport.word}, std::string{m_grid.cell(DateColumn, row)},
-            std::string{m_grid.cell(Team1Column, row)}, std::string{m_grid.cell(Team2Column, row)}};
+    MatchKey match{std::string{m_sport.word}, std::string{m_grid.cell(DateColumn, row)},
+                   std::string{m_grid.cell(Team1Column, row)},
+                   std::string{m_grid.cell(Team2Column, row)}};
+    // A match listed again with the same date and teams is told apart by its order.
+    for (int above = 1; above < row; ++above)
+        if (m_grid.cell(DateColumn, above) == match.date &&
+            m_grid.cell(Team1Column, above) == match.team1 &&
+            m_grid.cell(Team2Column, above) == match.team2)
+            ++match.occurrence;
+    return match;
 }
 
 OddsHistory* OddsBoard::openHistory() const {
@@ -134,9 +145,14 @@ std::vector<OddsChange> OddsBoard::changesOf(const MatchKey& match) const {
 TableHistory OddsBoard::tableHistory() const {
     OddsHistory* const history = openHistory();
     TableHistory matches;
+    std::map<std::tuple<std::string_view, std::string_view, std::string_view>, int> seen;
     // Row 0 is the title row; a sport without matches has no other.
     for (int row = 1; row < m_grid.rowCount(); ++row) {
-        MatchKey match = matchAt(row);
+        MatchKey match{std::string{m_sport.word}, std::string{m_grid.cell(DateColumn, row)},
+                       std::string{m_grid.cell(Team1Column, row)},
+                       std::string{m_grid.cell(Team2Column, row)}};
+        match.occurrence = seen[{m_grid.cell(DateColumn, row), m_grid.cell(Team1Column, row),
+                                 m_grid.cell(Team2Column, row)}]++;
         std::vector<OddsChange> changes =
             history ? history->changesOf(match) : std::vector<OddsChange>{};
         matches.emplace_back(std::move(match), std::move(changes));

@@ -4,6 +4,8 @@
 #include "platform/errors.h"
 
 #include <charconv>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -48,12 +50,22 @@ std::vector<RowMovement> tableMovement(const StringGrid& grid, std::string_view 
     std::vector<RowMovement> rows(static_cast<std::size_t>(grid.rowCount()));
     if (movement.empty())
         return rows;
+    // Matches listed more than once with one date and teams are told apart by their order; only
+    // those the history holds a later one of need counting.
+    std::set<std::tuple<std::string_view, std::string_view, std::string_view>> repeated;
+    for (const auto& [key, odds] : movement)
+        if (key.occurrence > 0)
+            repeated.emplace(key.date, key.team1, key.team2);
+    std::map<std::tuple<std::string_view, std::string_view, std::string_view>, int> seen;
     MatchKey key{std::string{sport}, {}, {}, {}};
     // Row 0 is the title row.
     for (int row = 1; row < grid.rowCount(); ++row) {
-        key.date = grid.cell(DateColumn, row);
-        key.team1 = grid.cell(Team1Column, row);
-        key.team2 = grid.cell(Team2Column, row);
+        const std::tuple names{grid.cell(DateColumn, row), grid.cell(Team1Column, row),
+                               grid.cell(Team2Column, row)};
+        key.date = std::get<0>(names);
+        key.team1 = std::get<1>(names);
+        key.team2 = std::get<2>(names);
+        key.occurrence = repeated.contains(names) ? seen[names]++ : 0;
         const auto found = movement.find(key);
         if (found == movement.end())
             continue;

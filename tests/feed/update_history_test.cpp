@@ -4,6 +4,7 @@
 #include "feed_drift.h"
 #include "feed_generator.h"
 #include "history/odds_history.h"
+#include "tests/history/feed_text.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -378,6 +379,38 @@ TEST_F(UpdateHistoryTest, AFeedInstalledButNeverRecordedIsRecordedNext) {
     // The feed found is recorded once: the next Update adds only its own.
     ASSERT_EQ(update(book.text("13-12-2026 10:20:00 GMT")), std::nullopt);
     EXPECT_EQ(updatesIn(store()), "5");
+}
+
+// Padded to a size an Update installs.
+std::string padded(std::string feed) {
+    while (feed.size() < 64128)
+        feed += "<Filler>odds to come</Filler>\n";
+    return feed;
+}
+
+// Two matches listed with the same date and teams keep histories of their own, in the table's
+// marks and in each one's changes.
+TEST_F(UpdateHistoryTest, MatchesListedTwiceKeepTheirOwnHistories) {
+    const auto feed = [](const char* time, const char* secondOdds) {
+        return padded(test_feeds::feed(
+            time, test_feeds::competition("SOC", "FB",
+                                          {{"Reds", "Blues", "+150", "+220", "-110"},
+                                           {"Reds", "Blues", secondOdds, "+230", "-120"}})));
+    };
+    writeFile(m_dir.file("odds.xml"), feed("10:00:00", "+300"));
+    ASSERT_EQ(update(feed("10:05:00", "+350")), std::nullopt);
+    OddsBoard board{FeedLocation{m_dir.path(), "http://127.0.0.1:9/"}};
+    board.rebuild();
+    ASSERT_EQ(board.grid().rowCount(), 3);
+    EXPECT_EQ(board.movement()[1][0].move, PriceMove::None);
+    EXPECT_EQ(board.movement()[2][0].move, PriceMove::Longer);
+    EXPECT_EQ(board.movement()[2][0].was, "+300");
+    EXPECT_EQ(board.changesOf(board.matchAt(1)).size(), 1u);
+    EXPECT_EQ(board.changesOf(board.matchAt(2)).size(), 2u);
+    const TableHistory table = board.tableHistory();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].second.size(), 1u);
+    EXPECT_EQ(table[1].second.size(), 2u);
 }
 
 // Real mounts, which need root.
