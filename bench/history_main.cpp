@@ -288,9 +288,21 @@ int main(int argc, char** argv) {
                 fs::remove(copy.string() + suffix);
             fs::copy_file(longStore, copy);
         };
-        const double pruned = medianMs(rounds, freshCopy, [&] { recordOnCopy(90); });
+        // As every day from day 91 on: the Update before this one pruned up to its own cut-off.
+        const auto prunedBefore = [&] {
+            freshCopy();
+            Database database{copy.string(), DatabaseAccess::ReadWrite, 2000};
+            database.execute("DELETE FROM pruning");
+            database.prepare("INSERT INTO pruning (cut_off) VALUES (?)")
+                .bind(1, Start + Updates * Interval - 90 * Day)
+                .run();
+        };
+        const double pruned = medianMs(rounds, prunedBefore, [&] { recordOnCopy(90); });
         const double unpruned = medianMs(rounds, freshCopy, [&] { recordOnCopy(1000); });
+        const double firstPruning = medianMs(rounds, freshCopy, [&] { recordOnCopy(90); });
         line("record on day 91 of 26,000 Updates, pruning / none due (ms)", pruned, unpruned, 1.5);
+        std::printf("%-64s %10.2f ms (once, context)\n",
+                    "the first pruning of those 91 days, a day's changes at once", firstPruning);
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             fs::remove(copy.string() + suffix);
             fs::remove(longStore.string() + suffix);

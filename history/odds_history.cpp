@@ -138,6 +138,8 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
     m_database->execute("PRAGMA journal_mode = WAL");
     m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
                                                          : "PRAGMA synchronous = OFF");
+    // Pruning's working table stays in memory, never in a file outside the folder.
+    m_database->execute("PRAGMA temp_store = MEMORY");
 }
 
 bool OddsHistory::belongsHere(std::uint32_t identity) {
@@ -230,52 +232,69 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     transaction.commit();
 }
 
+// At each recording that moves the cut-off past an Update, only the changes that the move made
+// prunable go: a recording prunes about what one Update added, on day 91 as on day 2.
 void OddsHistory::pruneIfDue(std::int64_t recordedAt, int keepDays) {
     const std::int64_t cutOff = recordedAt - std::int64_t{keepDays} * SecondsPerDay;
+    std::optional<std::int64_t> previous;
     Statement last = m_database->prepare("SELECT cut_off FROM pruning");
-    if (last.step() && cutOff < last.integer(0) + SecondsPerDay)
-        return;
-    Statement oldest = m_database->prepare("SELECT recorded_at FROM updates ORDER BY id LIMIT 1");
-    if (!oldest.step() || oldest.integer(0) >= cutOff)
-        return;
-    prune(cutOff);
+    if (last.step()) {
+        if (cutOff <= last.integer(0))
+            return;
+        previous = last.integer(0);
+    }
+    prune(cutOff, previous);
 }
 
-// The state at the cut-off stays: a change goes only when a later one is also older. Updates are
-// numbered in the order they were recorded, so the changes up to a number are the older ones,
-// found through the index on their Update.
-void OddsHistory::prune(std::int64_t cutOff) {
+// The state at the cut-off stays: a change goes only when a later one is also older, and a
+// match's leaving once it is older. Updates are numbered in the order they were recorded, so the
+// changes up to a number are the older ones, found through the index on their Update. Only the
+// matches with a change between the previous cut-off and this one can have lost anything since.
+void OddsHistory::prune(std::int64_t cutOff, std::optional<std::int64_t> previousCutOff) {
     Statement bounds =
         m_database->prepare("SELECT (SELECT max(id) FROM updates WHERE recorded_at < :cut_off), "
-                            "(SELECT max(id) FROM updates WHERE recorded_at <= :cut_off)");
+                            "(SELECT max(id) FROM updates WHERE recorded_at <= :cut_off), "
+                            "(SELECT max(id) FROM updates WHERE recorded_at < :previous)");
     bounds.bind(1, cutOff);
+    if (previousCutOff)
+        bounds.bind(2, *previousCutOff);
+    else
+        bounds.bindNull(2);
     bounds.step();
     const std::int64_t older = bounds.integer(0);
     const std::int64_t atCutOff = bounds.integer(1);
+    const std::int64_t previousOlder = bounds.integer(2);
     bounds.reset();
-    // A match that left the feed before the cut-off has nothing left to tell.
+    m_database->prepare("DELETE FROM pruning").run();
+    m_database->prepare("INSERT INTO pruning (cut_off) VALUES (:cut_off)").bind(1, cutOff).run();
+    if (older <= previousOlder && atCutOff <= previousOlder)
+        return;
+    m_database->execute(
+        "CREATE TEMP TABLE IF NOT EXISTS pruned (match_id INTEGER, update_id INTEGER); "
+        "DELETE FROM temp.pruned");
     m_database
         ->prepare(R"(
-DELETE FROM changes AS c
-WHERE c.update_id <= :older
+INSERT INTO temp.pruned
+SELECT c.match_id, c.update_id FROM changes AS c
+WHERE c.match_id IN (SELECT match_id FROM changes
+                     WHERE update_id > :previous_older AND update_id <= :at_cut_off)
+  AND c.update_id <= :older
   AND (c.odds1 IS NULL AND c.draw IS NULL AND c.odds2 IS NULL
        OR EXISTS (SELECT 1 FROM changes AS later
                   WHERE later.match_id = c.match_id AND later.update_id > c.update_id
                     AND later.update_id <= :at_cut_off)))")
-        .bind(1, older)
+        .bind(1, previousOlder)
         .bind(2, atCutOff)
+        .bind(3, older)
         .run();
-    m_database
-        ->prepare("DELETE FROM matches WHERE present = 0 AND NOT EXISTS "
-                  "(SELECT 1 FROM changes WHERE match_id = matches.id)")
-        .run();
-    m_database
-        ->prepare("DELETE FROM updates WHERE id <= :older AND id <> (SELECT max(id) FROM updates) "
-                  "AND NOT EXISTS (SELECT 1 FROM changes WHERE update_id = updates.id)")
-        .bind(1, older)
-        .run();
-    m_database->execute("DELETE FROM pruning");
-    m_database->prepare("INSERT INTO pruning (cut_off) VALUES (:cut_off)").bind(1, cutOff).run();
+    m_database->execute(R"(
+DELETE FROM changes WHERE (match_id, update_id) IN (SELECT match_id, update_id FROM temp.pruned);
+DELETE FROM matches WHERE id IN (SELECT match_id FROM temp.pruned) AND present = 0
+  AND NOT EXISTS (SELECT 1 FROM changes WHERE match_id = matches.id);
+DELETE FROM updates WHERE id IN (SELECT update_id FROM temp.pruned)
+  AND id <> (SELECT max(id) FROM updates)
+  AND NOT EXISTS (SELECT 1 FROM changes WHERE update_id = updates.id);
+DELETE FROM temp.pruned)");
 }
 
 bool OddsHistory::keepsOccurrences() {

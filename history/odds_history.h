@@ -122,10 +122,10 @@ public:
 private:
     // Makes or upgrades the tables, within the caller's transaction.
     void prepareTables();
-    // Prunes when the cut-off has moved on by a day since the last pruning.
+    // Prunes when the cut-off has moved past the last pruning's.
     void pruneIfDue(std::int64_t recordedAt, int keepDays);
     // Removes what is older than `cutOff` and no longer needed to know the odds at that time.
-    void prune(std::int64_t cutOff);
+    void prune(std::int64_t cutOff, std::optional<std::int64_t> previousCutOff);
     std::int64_t schemaVersion();
     // Whether the store tells apart matches of one sport with the same date and teams.
     bool keepsOccurrences();
