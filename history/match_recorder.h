@@ -23,6 +23,8 @@ public:
     void recordDepartures();
     // Whether the stamp, or any match's odds or presence, differ from the last recording.
     bool changedSinceLast() const { return m_changed; }
+    // The Update this recording added.
+    std::int64_t updateId() const { return m_updateId; }
 
 private:
     struct Known {

@@ -6,6 +6,7 @@
 #include "history/store_vfs.h"
 
 #include <random>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -37,6 +38,7 @@ std::string matchesTable(std::string_view name) {
 
 // What version 2 adds to a store that has its other tables.
 constexpr const char* SecondVersionAdditions = R"(
+ALTER TABLE updates ADD COLUMN feed_file TEXT;
 CREATE INDEX matches_present ON matches (id) WHERE present = 1;
 CREATE INDEX changes_by_update ON changes (update_id);
 CREATE TABLE pruning (cut_off INTEGER NOT NULL);
@@ -202,19 +204,53 @@ void OddsHistory::upgradeSchema() {
     transaction.commit();
 }
 
+namespace {
+
+// What tells one odds file from another without reading it: a feed installed is a new file, and
+// one rewritten in place has another size or time.
+std::string feedFileOf(int oddsFd) {
+    struct stat status {};
+    if (::fstat(oddsFd, &status) != 0)
+        return {};
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+           std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec);
+}
+
+} // namespace
+
 bool OddsHistory::record(int oddsFd, std::int64_t recordedAt, int keepDays, RecordWhen when) {
+    const std::string feedFile = feedFileOf(oddsFd);
     Transaction transaction{*m_database};
     prepareTables();
+    Statement lastFile =
+        m_database->prepare("SELECT feed_file FROM updates ORDER BY id DESC LIMIT 1");
+    // The very file recorded last needs no reading to know that nothing changed.
+    if (when == RecordWhen::Changed && !feedFile.empty() && lastFile.step() &&
+        lastFile.text(0) == feedFile)
+        return false;
+    lastFile.reset();
     std::optional<MatchRecorder> recorder;
     readFeedMatches(
         oddsFd, [&](std::string_view stamp) { recorder.emplace(*m_database, recordedAt, stamp); },
         [&](const FeedMatchView& match) { recorder->compare(match); });
     recorder->recordDepartures();
-    if (when == RecordWhen::Changed && !recorder->changedSinceLast())
-        return false;
-    pruneIfDue(recordedAt, keepDays);
+    const bool changed = when == RecordWhen::Always || recorder->changedSinceLast();
+    if (!changed) {
+        // The same feed in another file: the last Update stands for it from now on.
+        m_database->prepare("DELETE FROM updates WHERE id = :id")
+            .bind(1, recorder->updateId())
+            .run();
+    }
+    m_database
+        ->prepare("UPDATE updates SET feed_file = :feed_file WHERE id = "
+                  "(SELECT max(id) FROM updates)")
+        .bind(1, feedFile)
+        .run();
+    if (changed)
+        pruneIfDue(recordedAt, keepDays);
     transaction.commit();
-    return true;
+    return changed;
 }
 
 void OddsHistory::record(const FeedRecord& feed, int keepDays) {

@@ -1,9 +1,11 @@
 #include "history/odds_history.h"
+#include "platform/sys_io.h"
 #include "tests/history/feed_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -127,6 +129,23 @@ TEST_P(RecordWhenChanged, RecordsOnlyAFeedThatDiffersFromTheLastRecorded) {
     // Always records even the same feed, as the latest Update.
     EXPECT_TRUE(recordFeed(history, dir, GetParam().later, 300));
     EXPECT_EQ(history.latestUpdateTime(), 300);
+}
+
+// The file recorded last, found again before the next install as every Update finds it, is known
+// by its identity and never read again: a 64 MB feed would cost a second full comparison.
+TEST(RecordWhenChangedTest, TheFileRecordedLastIsNotReadAgain) {
+    const TempDir dir;
+    OddsHistory history{dir.file("history.sqlite")};
+    const int fd = ::open(dir.write("odds.xml", Earlier).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(history.record(fd, 100, OddsHistory::DefaultKeepDays));
+    {
+        const sys_io::ScopedFault unreadable{{sys_io::Operation::Read, "odds.xml", 0, EIO, true}};
+        EXPECT_FALSE(history.record(fd, 200, OddsHistory::DefaultKeepDays,
+                                    OddsHistory::RecordWhen::Changed));
+        EXPECT_EQ(unreadable.injected(), 0);
+    }
+    ::close(fd);
+    EXPECT_EQ(history.latestUpdateTime(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, RecordWhenChanged, testing::ValuesIn(changedCases()),

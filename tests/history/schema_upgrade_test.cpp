@@ -46,7 +46,7 @@ std::string dump(const std::string& file) {
         return 0;
     };
     EXPECT_EQ(sqlite3_exec(database,
-                           "SELECT * FROM updates ORDER BY id;"
+                           "SELECT id, recorded_at, stamp FROM updates ORDER BY id;"
                            "SELECT id, sport, date, team1, team2, present, odds1, draw, odds2, "
                            "was1, was_draw, was2, changed1, changed_draw, changed2 "
                            "FROM matches ORDER BY id;"
