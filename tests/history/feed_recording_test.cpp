@@ -1,12 +1,11 @@
 #include "history/odds_history.h"
-#include "platform/sys_io.h"
 #include "tests/history/feed_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -132,18 +131,27 @@ TEST_P(RecordWhenChanged, RecordsOnlyAFeedThatDiffersFromTheLastRecorded) {
 }
 
 // The file recorded last, found again before the next install as every Update finds it, is known
-// by its identity and never read again: a 64 MB feed would cost a second full comparison.
+// by its identity and not read again: a 64 MB feed would cost a second full comparison. Seen
+// here through a price rewritten in place with the file's size and time kept, which only a read
+// would notice.
 TEST(RecordWhenChangedTest, TheFileRecordedLastIsNotReadAgain) {
     const TempDir dir;
     OddsHistory history{dir.file("history.sqlite")};
-    const int fd = ::open(dir.write("odds.xml", Earlier).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string odds = dir.write("odds.xml", Earlier);
+    const int fd = ::open(odds.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_TRUE(history.record(fd, 100, OddsHistory::DefaultKeepDays));
-    {
-        const sys_io::ScopedFault unreadable{{sys_io::Operation::Read, "odds.xml", 0, EIO, true}};
-        EXPECT_FALSE(history.record(fd, 200, OddsHistory::DefaultKeepDays,
-                                    OddsHistory::RecordWhen::Changed));
-        EXPECT_EQ(unreadable.injected(), 0);
-    }
+    struct stat recorded {};
+    ASSERT_EQ(::fstat(fd, &recorded), 0);
+    std::string rewritten = Earlier;
+    rewritten.replace(rewritten.find("-150"), 4, "-160");
+    const int out = ::open(odds.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(out, rewritten.data(), rewritten.size(), 0),
+              static_cast<ssize_t>(rewritten.size()));
+    const timespec times[2]{recorded.st_atim, recorded.st_mtim};
+    ASSERT_EQ(::futimens(out, times), 0);
+    ::close(out);
+    EXPECT_FALSE(
+        history.record(fd, 200, OddsHistory::DefaultKeepDays, OddsHistory::RecordWhen::Changed));
     ::close(fd);
     EXPECT_EQ(history.latestUpdateTime(), 100);
 }
