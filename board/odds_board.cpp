@@ -1,10 +1,12 @@
 #include "board/odds_board.h"
 
+#include "feed/locked_folder.h"
 #include "history/sqlite_database.h"
 #include "history/store_files.h"
 #include "odds/odds_table.h"
 #include "platform/decimal_separator.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <string_view>
@@ -45,10 +47,30 @@ void OddsBoard::readMovement() {
         if (OddsHistory* const history = openHistory())
             m_movement = tableMovement(m_grid, m_sport.word, history->oddsMovement(m_sport.word),
                                        history->latestUpdateTime(), m_format, m_decimalSeparator);
+    } catch (const HistoryError& error) {
+        m_readingWarning = error.damaged() ? setDamagedHistoryAside() : std::nullopt;
+        if (!m_readingWarning)
+            m_readingWarning = std::string{"Odds history unavailable: "} + error.what();
     } catch (const std::exception& error) {
         m_readingWarning = std::string{"Odds history unavailable: "} + error.what();
     }
     m_movement.resize(static_cast<std::size_t>(m_grid.rowCount()));
+}
+
+// Whoever meets a damaged store first moves it aside, so that it is one warning however many
+// reads and Updates meet it; the next Update starts a new one. A running Update holds the folder
+// and deals with the store itself.
+std::optional<std::string> OddsBoard::setDamagedHistoryAside() {
+    m_history.reset();
+    try {
+        LockedFolder folder{m_feed.folder.string()};
+        const std::string aside =
+            store_files::setDamagedStoreAside(folder.fd(), std::time(nullptr));
+        folder.release();
+        return "The odds history was damaged; it was moved to " + (m_feed.folder / aside).string();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 bool OddsBoard::oddsFileChanged() const {

@@ -83,6 +83,8 @@ private:
     OddsHistory* openHistory() const;
     // Reads movement() for the table just rebuilt; a history that cannot be read leaves none.
     void readMovement();
+    // Moves a damaged store aside; returns the warning that says where, or none when it stays.
+    std::optional<std::string> setDamagedHistoryAside();
 
     const FeedLocation m_feed;
     TextFile m_oddsFile;

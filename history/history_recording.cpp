@@ -105,13 +105,8 @@ void HistoryRecording::afterInstall(std::int64_t now) {
         } catch (const HistoryError& error) {
             if (!error.damaged() || created)
                 throw;
-            // Never deleted: the user may want what it still holds. Its log goes with it, so
-            // that it opens as it was; the shared-memory index is rebuilt from the log.
-            const std::string aside = store_files::moveAside(
-                m_folder, store_files::StoreName,
-                {"", store_files::LogSuffix, store_files::JournalSuffix}, ".damaged", now);
-            sys_io::unlinkAt(
-                m_folder, (std::string{store_files::StoreName} + store_files::IndexSuffix).c_str());
+            // Never deleted: the user may want what it still holds.
+            const std::string aside = store_files::setDamagedStoreAside(m_folder, now);
             m_warning = "The odds history was damaged; it was moved to " + pathOf(aside) +
                         " and a new one was started";
             created = store_files::createStore(m_folder, oddsStatus);

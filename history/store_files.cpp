@@ -188,6 +188,13 @@ std::string moveAside(int folder, const std::string& name,
     }
 }
 
+std::string setDamagedStoreAside(int folder, std::int64_t now) {
+    const std::string aside =
+        moveAside(folder, StoreName, {"", LogSuffix, JournalSuffix}, ".damaged", now);
+    sys_io::unlinkAt(folder, (std::string{StoreName} + IndexSuffix).c_str());
+    return aside;
+}
+
 void removeStore(int folder) {
     for (const char* suffix : Suffixes) {
         const std::string name = std::string{StoreName} + suffix;

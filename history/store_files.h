@@ -50,6 +50,10 @@ std::string moveAside(int folder, const std::string& name,
                       std::initializer_list<const char*> suffixes, const std::string& tag,
                       std::int64_t now);
 
+// Moves a damaged store aside with its log and journal, so that it opens there as it was, and
+// removes its shared-memory index, which SQLite rebuilds from the log. Returns the store's name.
+std::string setDamagedStoreAside(int folder, std::int64_t now);
+
 // Removes the store and the files beside it, as when a store this recording created could not
 // record it.
 void removeStore(int folder);

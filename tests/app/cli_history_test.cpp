@@ -299,10 +299,10 @@ void CliHistoryTest::unusableHistoryIsOneWarning_data() {
     QTest::addColumn<bool>("withHistory");
     const QString unavailable = QStringLiteral("Odds history unavailable: ");
     for (const char* format : {"text", "json"}) {
-        // The window's first rebuild cannot read it; the Update moves it aside.
+        // The window's first rebuild moves it aside; the Update starts a new one.
         QTest::addRow("%s, bytes that are no database", format)
-            << format << "bytes"
-            << QStringList{unavailable, "The odds history was damaged; it was moved to "} << false;
+            << format << "bytes" << QStringList{"The odds history was damaged; it was moved to "}
+            << false;
         // The same trouble at the first rebuild, the Update and the rebuild after it: once.
         QTest::addRow("%s, a newer schema", format)
             << format << "newer" << QStringList{unavailable} << false;
