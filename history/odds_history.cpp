@@ -142,6 +142,9 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
                                                          : "PRAGMA synchronous = OFF");
     // Pruning's working table stays in memory, never in a file outside the folder.
     m_database->execute("PRAGMA temp_store = MEMORY");
+    // A recording looks up every match of the feed: with the store's pages at hand rather than
+    // read again from the system, a large feed records several times faster. Taken as needed.
+    m_database->execute("PRAGMA cache_size = -32768");
 }
 
 bool OddsHistory::belongsHere(std::uint32_t identity) {

@@ -140,7 +140,8 @@ std::string fileUri(const std::string& file) {
 
 Database::Database(const std::string& file, DatabaseAccess access, int busyTimeoutMs,
                    const char* vfs) {
-    int flags = SQLITE_OPEN_EXRESCODE;
+    // Each connection is used by one thread at a time, so SQLite's own locking of it is no use.
+    int flags = SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
     std::string name = file;
     switch (access) {
     case DatabaseAccess::ReadWrite:
