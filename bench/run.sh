@@ -268,6 +268,39 @@ md=$(printf '%s\n' "${download[@]}" | median)
 mf=$(printf '%s\n' "${fetch[@]}" | median)
 report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")" 1.2
 
+echo "== 4: an Update of 64 MiB with its odds history beside (curl; cp; sync; grep -c), $rounds rounds"
+# A drifted feed after one the history already holds, as every Update of a timer finds it.
+mkdir -p "$work/drift" "$work/ref"
+"$feedgen" --bytes $((64 << 20)) --sequence 2 --out "$work/drift" >/dev/null
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/drift" >/dev/null 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/feed-1.xml" && break
+    sleep 0.1
+done
+updates=() references=()
+for ((round = 0; round < rounds; round++)); do
+    rm -rf "$work/update" && mkdir "$work/update"
+    cp "$work/drift/feed-1.xml" "$work/update/odds.xml"
+    "$cli" --dir "$work/update" --feed-url "http://127.0.0.1:$port/feed-1.xml" update >/dev/null 2>&1
+    sync
+    updates+=("$(elapsed_ms "$cli" --dir "$work/update" --feed-url "http://127.0.0.1:$port/feed-2.xml" \
+        --format tsv update)")
+    rm -f "$work/ref/temp" "$work/ref/odds.xml" && sync
+    references+=("$(elapsed_ms sh -c 'curl -s -o "$1/temp" "$2" && cp "$1/temp" "$1/odds.xml" &&
+        sync "$1/odds.xml" && grep -c "<line name=" "$1/odds.xml"' sh "$work/ref" \
+        "http://127.0.0.1:$port/feed-2.xml")")
+done
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+rm -rf "$work/drift" "$work/update" "$work/ref"
+mu=$(printf '%s\n' "${updates[@]}" | median)
+mr=$(printf '%s\n' "${references[@]}" | median)
+report "4c Update 64 MiB with history / (curl; cp; sync; grep -c)" "$mu ms / $mr ms" \
+    "$(ratio "$mu" "$mr")" 1.5
+
 # --- 5: the window ---------------------------------------------------------------------------
 echo "== 5: the window, sport and back with ~15,000 rows, beside the two engine rebuilds"
 switch=() engine=() marked=()
