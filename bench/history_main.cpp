@@ -57,15 +57,20 @@ std::string numbered(std::string_view text, long long number) {
     return result;
 }
 
-// What an Update does with a feed, without the download: the copy over odds.xml and the table's
-// rebuild; then, given a store, the recording. Returns the process's peak memory in KiB.
-long updatePeak(const fs::path& odds, const fs::path& folder, const char* store) {
+// Installs the feed file `feed` as odds.xml in `folder`, as an Update's copy does.
+void installAt(const fs::path& feed, const fs::path& folder) {
     TextFile temp;
-    temp.setPath(odds);
+    temp.setPath(feed);
     temp.openForReading();
     const std::atomic<bool> never{false};
     installFeed(temp, LockedFolder{folder.string() + '/'}, "odds.xml", never);
     temp.close();
+}
+
+// What an Update does with a feed, without the download: the copy over odds.xml and the table's
+// rebuild; then, given a store, the recording. Returns the process's peak memory in KiB.
+long updatePeak(const fs::path& odds, const fs::path& folder, const char* store) {
+    installAt(odds, folder);
     PatternEngine patterns;
     TextFile installed;
     installed.setPath(folder / "odds.xml");
@@ -195,15 +200,7 @@ int main(int argc, char** argv) {
     const fs::path installed = folder / "installed";
     fs::create_directories(installed);
     const double install = medianMs(
-        rounds, [] {},
-        [&] {
-            TextFile temp;
-            temp.setPath(feed);
-            temp.openForReading();
-            const std::atomic<bool> never{false};
-            installFeed(temp, LockedFolder{installed.string() + '/'}, "odds.xml", never);
-            temp.close();
-        });
+        rounds, [] {}, [&] { installAt(feed, installed); });
     const double rebuilds = medianMs(
         rounds, [] {},
         [&] {

@@ -90,6 +90,23 @@ gbench_ms() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 
+# Serves FOLDER over HTTP on a free loopback port until stop_server; returns once FILE is served.
+serve() {
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$1" >/dev/null 2>&1 &
+    server_pid=$!
+    for _ in $(seq 50); do
+        curl -s -o /dev/null "http://127.0.0.1:$port/$2" && break
+        sleep 0.1
+    done
+}
+
+stop_server() {
+    kill "$server_pid"
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+}
+
 results=()
 # Records "name|figure|ratio|target" and prints the line: ratio <= target passes.
 report() {
@@ -247,23 +264,15 @@ inform "4a installFeed 64 MiB / cp" "$mi ms / $mc ms" "$(ratio "$mi" "$mc")"
 report "4a' installFeed 64 MiB / (cp; sync FILE)" "$mi ms / $ms ms" "$(ratio "$mi" "$ms")" 1.2
 
 echo "== 4: download from 127.0.0.1 beside curl -s -o, $rounds rounds"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/64" >/dev/null 2>&1 &
-server_pid=$!
+serve "$work/64" odds.xml
 url=http://127.0.0.1:$port/odds.xml
-for _ in $(seq 50); do
-    curl -s -o /dev/null "$url" && break
-    sleep 0.1
-done
 download=() fetch=()
 for ((round = 0; round < rounds; round++)); do
     download+=("$(elapsed_ms "$build/bench/brenlow-bench-download" "$url" "$work/dl/temp")")
     fetch+=("$(elapsed_ms curl -s -o "$work/dl/curl" "$url")")
 done
 cmp -s "$work/dl/temp" "$feed64" || { echo "download differs from the feed" >&2; exit 1; }
-kill "$server_pid"
-wait "$server_pid" 2>/dev/null || true
-server_pid=
+stop_server
 md=$(printf '%s\n' "${download[@]}" | median)
 mf=$(printf '%s\n' "${fetch[@]}" | median)
 report "4b download 64 MiB / curl -s -o" "$md ms / $mf ms" "$(ratio "$md" "$mf")" 1.2
@@ -272,13 +281,7 @@ echo "== 4: an Update of 64 MiB with its odds history beside (curl; cp; sync; gr
 # A drifted feed after one the history already holds, as every Update of a timer finds it.
 mkdir -p "$work/drift" "$work/ref"
 "$feedgen" --bytes $((64 << 20)) --sequence 2 --out "$work/drift" >/dev/null
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/drift" >/dev/null 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/feed-1.xml" && break
-    sleep 0.1
-done
+serve "$work/drift" feed-1.xml
 updates=() references=()
 for ((round = 0; round < rounds; round++)); do
     rm -rf "$work/update" && mkdir "$work/update"
@@ -292,9 +295,7 @@ for ((round = 0; round < rounds; round++)); do
         sync "$1/odds.xml" && grep -c "<line name=" "$1/odds.xml"' sh "$work/ref" \
         "http://127.0.0.1:$port/feed-2.xml")")
 done
-kill "$server_pid"
-wait "$server_pid" 2>/dev/null || true
-server_pid=
+stop_server
 rm -rf "$work/drift" "$work/update" "$work/ref"
 mu=$(printf '%s\n' "${updates[@]}" | median)
 mr=$(printf '%s\n' "${references[@]}" | median)

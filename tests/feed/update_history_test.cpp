@@ -284,26 +284,27 @@ struct ForeignFile {
     std::function<void(const std::string& scratch, const std::string& path)> make;
 };
 
-// Copies the file SQLite keeps beside `database` while `keepOpen` still holds it.
-void copyWhileOpen(const std::string& file, const std::string& to) {
-    fs::copy_file(file, to, fs::copy_options::overwrite_existing);
+// Runs `sql` on a database of another program in `scratch` and copies the file SQLite keeps
+// beside it with `suffix` to `path` while that database is still open.
+void plantWhatSqliteKeepsBeside(const std::string& scratch, const char* sql, const char* suffix,
+                                const std::string& path) {
+    sqlite3* other = nullptr;
+    const std::string file = scratch + "other.db";
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    fs::copy_file(file + suffix, path, fs::copy_options::overwrite_existing);
+    sqlite3_close(other);
 }
 
 std::vector<ForeignFile> foreignFiles() {
     return {
         {"another_databases_log", "-wal",
          [](const std::string& scratch, const std::string& path) {
-             sqlite3* other = nullptr;
-             const std::string file = scratch + "other.db";
-             ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(other,
-                                    "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
-                                    "CREATE TABLE updates (id); CREATE TABLE secrets (x); "
-                                    "INSERT INTO secrets VALUES ('theirs')",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             copyWhileOpen(file + "-wal", path);
-             sqlite3_close(other);
+             plantWhatSqliteKeepsBeside(scratch,
+                                        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                        "CREATE TABLE updates (id); CREATE TABLE secrets (x); "
+                                        "INSERT INTO secrets VALUES ('theirs')",
+                                        "-wal", path);
          }},
         {"another_brenlow_stores_log", "-wal",
          [](const std::string& scratch, const std::string& path) {
@@ -314,22 +315,18 @@ std::vector<ForeignFile> foreignFiles() {
              other.record(odds, 100, OddsHistory::DefaultKeepDays);
              other.stampIdentity();
              ::close(odds);
-             copyWhileOpen(file + "-wal", path);
+             // Copied while the store is open, before its log goes into it.
+             fs::copy_file(file + "-wal", path, fs::copy_options::overwrite_existing);
          }},
         {"a_journal_beside_a_logged_store", "-journal",
          [](const std::string& scratch, const std::string& path) {
-             sqlite3* other = nullptr;
-             const std::string file = scratch + "other.db";
-             ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(other,
-                                    "PRAGMA cache_size = 1; CREATE TABLE updates (x); "
-                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                    "FROM n WHERE i < 200) INSERT INTO updates "
-                                    "SELECT randomblob(1000) FROM n; BEGIN; DELETE FROM updates",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             copyWhileOpen(file + "-journal", path);
-             sqlite3_close(other);
+             plantWhatSqliteKeepsBeside(
+                 scratch,
+                 "PRAGMA cache_size = 1; CREATE TABLE updates (x); "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                 "FROM n WHERE i < 200) INSERT INTO updates "
+                 "SELECT randomblob(1000) FROM n; BEGIN; DELETE FROM updates",
+                 "-journal", path);
          }},
     };
 }

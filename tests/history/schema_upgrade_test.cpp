@@ -69,18 +69,20 @@ std::int64_t userVersion(const std::string& file) {
     return version;
 }
 
+void writeFirstVersionStore(const std::string& file) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, FirstVersionStore, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+}
+
 const MatchKey Reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
 const MatchKey Par{"golf", "2026-12-13 15:00", "Par", "Birdie"};
 
 TEST(SchemaUpgrade, AFirstVersionStoreIsReadThenUpgradedLosingNothing) {
     const TempDir dir;
     const std::string file = dir.file("history.sqlite");
-    {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(database, FirstVersionStore, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(database);
-    }
+    writeFirstVersionStore(file);
     const std::string before = dump(file);
 
     OddsHistory history{file};
@@ -110,12 +112,7 @@ TEST(SchemaUpgrade, AFirstVersionStoreIsReadThenUpgradedLosingNothing) {
 TEST(SchemaUpgrade, ARecordingUpgradesAFirstVersionStoreInItsTransaction) {
     const TempDir dir;
     const std::string file = dir.file("history.sqlite");
-    {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(database, FirstVersionStore, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(database);
-    }
+    writeFirstVersionStore(file);
     OddsHistory history{file};
     history.record({"third", 300, {{Reds, {"-110", "+250", "+130"}}}});
     EXPECT_EQ(userVersion(file), OddsHistory::SchemaVersion);
