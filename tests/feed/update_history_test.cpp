@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -376,6 +378,50 @@ TEST_F(UpdateHistoryTest, AFeedInstalledButNeverRecordedIsRecordedNext) {
     // The feed found is recorded once: the next Update adds only its own.
     ASSERT_EQ(update(book.text("13-12-2026 10:20:00 GMT")), std::nullopt);
     EXPECT_EQ(updatesIn(store()), "5");
+}
+
+// A real kill between an Update's install and its recording: the recording waits for another
+// program's hold on the store, and the Update is killed once its feed is in place. The next
+// Update records that feed before its own.
+TEST_F(UpdateHistoryTest, AnUpdateKilledBeforeItsRecordingIsMadeGoodByTheNext) {
+    DriftingFeed book{FeedOptions{.targetBytes = 100'000, .seed = 6}, DriftOptions{.seed = 6}};
+    const auto next = [&book](const char* time) {
+        book.step();
+        return book.text(std::string{"13-12-2026 "} + time + " GMT");
+    };
+    install(m_dir.path(), book.text("13-12-2026 10:00:00 GMT"));
+    ASSERT_EQ(update(next("10:05:00")), std::nullopt);
+    const std::string killed = next("10:10:00");
+    m_server.handle(FeedPath, test_support::answer(200, killed));
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(store().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        updateFrom(m_server.url(FeedPath), m_dir.path());
+        ::_exit(0);
+    }
+    bool installed = false;
+    for (int wait = 0; wait < 1000 && !installed; ++wait) {
+        installed = readFile(m_dir.file("odds.xml")) == killed;
+        if (!installed)
+            ::usleep(10'000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(installed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(updatesIn(store()), "2");
+
+    ASSERT_EQ(update(next("10:15:00")), std::nullopt);
+    EXPECT_EQ(queryStore(store(), "SELECT group_concat(stamp, ' | ') FROM updates ORDER BY id"),
+              "13-12-2026\r\n10:00:00 GMT | 13-12-2026\r\n10:05:00 GMT | "
+              "13-12-2026\r\n10:10:00 GMT | 13-12-2026\r\n10:15:00 GMT");
 }
 
 // Padded to a size an Update installs.
