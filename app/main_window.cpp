@@ -127,7 +127,7 @@ template <typename Change> void MainWindow::changeBoard(Change&& change, TablePl
 
 void MainWindow::showBoard(TablePlace place) {
     if (place == TablePlace::Kept)
-        m_controls.oddsGrid->refreshInPlace();
+        m_controls.oddsGrid->refreshInPlace(m_keptMatch ? m_board.rowOf(*m_keptMatch) : -1);
     else
         m_controls.oddsGrid->refresh();
     m_controls.lastUpdatedLabel->setCaption(m_board.stampCaption());
@@ -294,6 +294,10 @@ void MainWindow::followFeed() {
         m_feedWatch->reportLater();
         return;
     }
-    if (m_board.oddsFileChanged())
-        changeBoard([this] { m_board.rebuild(); }, TablePlace::Kept);
+    if (!m_board.oddsFileChanged())
+        return;
+    const int row = m_controls.oddsGrid->currentMatchRow();
+    m_keptMatch = row > 0 ? std::optional{m_board.matchAt(row)} : std::nullopt;
+    changeBoard([this] { m_board.rebuild(); }, TablePlace::Kept);
+    m_keptMatch.reset();
 }

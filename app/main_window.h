@@ -53,7 +53,8 @@ private:
     void createControls();
     void setUpControls();
     void connectEvents();
-    // Where the table stands once the board has changed: at the top, or where the user left it.
+    // Where the table stands once the board has changed: at the top, or where the user left it,
+    // on the same match where it is still there.
     enum class TablePlace { Top, Kept };
 
     // Runs a change of the board as one user event; the view then shows the board, also when
@@ -78,6 +79,8 @@ private:
     bool m_updating{};
     bool m_closeAfterUpdate{};
     std::optional<std::string> m_shownHistoryWarning;
+    // The current match while the table is rebuilt in place.
+    std::optional<MatchKey> m_keptMatch;
     bool m_settingsWarningShown{};
     std::vector<QPointer<OddsChartWindow>> m_chartWindows;
 

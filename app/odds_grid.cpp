@@ -136,14 +136,20 @@ void OddsGrid::refresh() {
     verticalScrollBar()->setValue(m_grid.topRow() - m_model->firstRow());
 }
 
-void OddsGrid::refreshInPlace() {
+void OddsGrid::refreshInPlace(int matchRow) {
     const QModelIndex current = currentIndex();
-    const int top = verticalScrollBar()->value();
+    int top = verticalScrollBar()->value();
     refresh();
     if (current.isValid() && m_model->rowCount() > 0) {
-        const int row = std::min(current.row(), m_model->rowCount() - 1);
+        const int matchModelRow = matchRow - m_model->firstRow();
+        const bool matchKept = matchRow >= 0 && matchModelRow < m_model->rowCount();
+        const int row =
+            matchKept ? matchModelRow : std::min(current.row(), m_model->rowCount() - 1);
         setCurrentIndex(m_model->index(row, current.column()));
         selectRow(row);
+        // Rows that came or went above the match move the view with it.
+        if (matchKept)
+            top = std::max(0, top + row - current.row());
     }
     // Making the row current may have scrolled to it.
     verticalScrollBar()->setValue(top);

@@ -29,9 +29,11 @@ public:
     // Shows what the grid holds now, its current row and its scroll position, once the grid
     // has changed.
     void refresh();
-    // The same after a rebuild the user did not ask for: the current row (the last one when the
-    // table is now shorter) and the scroll position stay where the user left them.
-    void refreshInPlace();
+    // The same after a rebuild the user did not ask for: the current match, now in grid row
+    // `matchRow`, stays current at the same height on screen; without one (-1: it left the feed)
+    // the current row number does (the last row when the table is now shorter), and the scroll
+    // position stays where the user left it.
+    void refreshInPlace(int matchRow);
     // The selected rows as tab-separated lines, the title row first; a cell's own backslash,
     // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;

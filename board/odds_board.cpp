@@ -164,6 +164,18 @@ std::vector<OddsChange> OddsBoard::changesOf(const MatchKey& match) const {
     return history ? history->changesOf(match) : std::vector<OddsChange>{};
 }
 
+int OddsBoard::rowOf(const MatchKey& match) const {
+    if (match.sport != m_sport.word)
+        return -1;
+    int occurrence = 0;
+    for (int row = 1; row < m_grid.rowCount(); ++row)
+        if (m_grid.cell(DateColumn, row) == match.date &&
+            m_grid.cell(Team1Column, row) == match.team1 &&
+            m_grid.cell(Team2Column, row) == match.team2 && occurrence++ == match.occurrence)
+            return row;
+    return -1;
+}
+
 TableHistory OddsBoard::tableHistory() const {
     OddsHistory* const history = openHistory();
     TableHistory matches;

@@ -71,6 +71,8 @@ public:
 
     // The match a row of the table shows, for a row below the title row.
     MatchKey matchAt(int row) const;
+    // The table row that shows `match`, or -1 when the table does not.
+    int rowOf(const MatchKey& match) const;
     // Every recorded change of a match, oldest first; throws HistoryError.
     std::vector<OddsChange> changesOf(const MatchKey& match) const;
     // Every match of the table with its recorded changes; throws HistoryError.

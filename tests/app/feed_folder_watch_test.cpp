@@ -5,6 +5,7 @@
 #include "history/feed_matches.h"
 #include "history/odds_history.h"
 #include "history/sqlite_database.h"
+#include "odds/odds_table.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ class FeedFolderWatchTest : public QObject {
 private slots:
     void followsInstallElsewhere_data();
     void followsInstallElsewhere();
+    void followKeepsTheMatch_data();
+    void followKeepsTheMatch();
     void followedRebuildShowsItsError();
     void noNewFeedNoRebuild_data();
     void noNewFeedNoRebuild();
@@ -46,11 +49,12 @@ constexpr int FollowTimeout = 10000;
 
 // `matches` Basketball matches named after `team`, under the stamp of `time`, padded to the
 // smallest answer an Update installs. Without `signedOdds` the odds cannot be shown as decimals.
-QByteArray basketballFeed(const char* time, int matches, const char* team, bool signedOdds = true) {
+QByteArray basketballFeed(const char* time, const QList<int>& numbers, const char* team,
+                          bool signedOdds = true) {
     QByteArray feed = QByteArray{"<?xml version=\"1.0\"?>\r\n<!--13-12-2026 "} + time +
                       " GMT-->\r\n"
                       "<Competition id=\"WNBA\" sprtyp=\"BK\" compno=\"4\" name=\"Hoops\">\r\n";
-    for (int match = 1; match <= matches; ++match)
+    for (const int match : numbers)
         feed += "  <Match id=\"" + QByteArray::number(match) + "\">\r\n      <Name>" + team +
                 QByteArray::number(match) +
                 " v Away</Name>\r\n      <Date>2026-12-15 20:00</Date>\r\n"
@@ -62,6 +66,13 @@ QByteArray basketballFeed(const char* time, int matches, const char* team, bool 
     while (feed.size() < SmallestFeed)
         feed += "<Filler>odds to come</Filler>\r\n";
     return feed;
+}
+
+QByteArray basketballFeed(const char* time, int matches, const char* team, bool signedOdds = true) {
+    QList<int> numbers;
+    for (int match = 1; match <= matches; ++match)
+        numbers += match;
+    return basketballFeed(time, numbers, team, signedOdds);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -179,6 +190,55 @@ void FeedFolderWatchTest::followsInstallElsewhere() {
     QCOMPARE(table->currentIndex().row(), row);
     QCOMPARE(selectedRows(*table), QList<int>{row});
     QCOMPARE(table->verticalScrollBar()->value(), top);
+}
+
+void FeedFolderWatchTest::followKeepsTheMatch_data() {
+    QTest::addColumn<QList<int>>("matches");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("moved");
+
+    QList<int> withoutThird;
+    QList<int> withFirstTwice{1};
+    QList<int> withoutCurrent;
+    for (int match = 1; match <= 40; ++match) {
+        if (match != 3)
+            withoutThird += match;
+        withFirstTwice += match;
+        if (match != 21)
+            withoutCurrent += match;
+    }
+    QTest::newRow("a_match_above_left") << withoutThird << "Old21" << -1;
+    QTest::newRow("a_match_came_above") << withFirstTwice << "Old21" << 1;
+    // Gone from the feed, the current match leaves its row number current.
+    QTest::newRow("the_match_left") << withoutCurrent << "Old22" << 0;
+}
+
+// After an outside install the current match stays current and at the same height on screen.
+void FeedFolderWatchTest::followKeepsTheMatch() {
+    QFETCH(QList<int>, matches);
+    QFETCH(QString, current);
+    QFETCH(int, moved);
+
+    QList<int> all;
+    for (int match = 1; match <= 40; ++match)
+        all += match;
+    TestWindow window{basketballFeed("08:00:00", all, "Old").constData()};
+    window.window->show();
+    click(window.control("basketballButton"));
+    auto* table = window.control<QTableView>("oddsGrid");
+    table->setCurrentIndex(table->model()->index(20, 1));
+    table->selectRow(20);
+    table->verticalScrollBar()->setValue(9);
+    const int height = table->visualRect(table->currentIndex()).top();
+
+    renameIntoPlace(window.dir, basketballFeed("09:30:00", matches, "Old"));
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"},
+                              FollowTimeout);
+    const QModelIndex now = table->currentIndex();
+    QCOMPARE(now.row(), 20 + moved);
+    QCOMPARE(table->model()->index(now.row(), Team1Column).data().toString(), current);
+    QCOMPARE(selectedRows(*table), QList<int>{20 + moved});
+    QCOMPARE(table->visualRect(now).top(), height);
 }
 
 // A feed that stops the rebuild shows its error in the error box, as after any other rebuild.
