@@ -69,7 +69,7 @@ QAccessibleInterface* accessibleControl(const QString& className, QObject* objec
     if (className == QLatin1String{"ClickLabel"})
         return new PressableControl<ClickLabel>{static_cast<ClickLabel*>(object),
                                                 QAccessible::Link};
-    if (className == QLatin1String{"MainWindow"})
+    if (className == QLatin1String{"MainWindow"} || className == QLatin1String{"OddsChartWindow"})
         return new QAccessibleWidget{static_cast<QWidget*>(object), QAccessible::Window};
     if (className == QLatin1String{"MessageBox"}) {
         auto* box = static_cast<MessageBox*>(object);

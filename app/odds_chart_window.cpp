@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,6 +60,14 @@ OddsChartWindow::OddsChartWindow(QWidget* parent, const MatchKey& match, OddsFor
 }
 
 OddsChartWindow::~OddsChartWindow() = default;
+
+// Escape closes it, as it closes a dialog, unless a control used the key first.
+void OddsChartWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
 
 void OddsChartWindow::createControls() {
     m_unavailableLabel = new QLabel{this};

@@ -17,8 +17,9 @@ class QTableWidget;
 
 // A window of one match's odds history: its step chart, and the same points as a table for the
 // keyboard and screen readers, in the selected odds format. Ctrl+C copies the points as
-// tab-separated text. It belongs to the main window, closing when that one closes, and deletes
-// itself once closed; its owner shows each Update's changes in it while it is open.
+// tab-separated text; Escape closes it. It belongs to the main window, closing when that one
+// closes, and deletes itself once closed; its owner shows each Update's changes in it while it is
+// open.
 class OddsChartWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,10 @@ OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}
     setGridStyle(Qt::NoPen);
     viewport()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // Wherever the focus is in the window, the key asks for the current match's history.
+    auto* history = new QShortcut{HistoryKey, this};
+    history->setContext(Qt::WindowShortcut);
+    connect(history, &QShortcut::activated, this, &OddsGrid::requestHistory);
 }
 
 void OddsGrid::setUpColumns() {
@@ -327,8 +332,6 @@ void OddsGrid::drawFocusRow() {
 void OddsGrid::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         copy();
-    } else if (QKeySequence{event->keyCombination()} == HistoryKey) {
-        requestHistory();
     } else if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         QContextMenuEvent menuEvent{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
         contextMenuEvent(&menuEvent);

@@ -68,6 +68,10 @@ std::string manyMatches() {
 
 QTableView* shownTable(TestWindow& window) {
     window.window->show();
+    // The window's keys, as the user's, reach the window that is active.
+    window.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.window.get()))
+        qWarning("the window did not become active");
     auto* table = window.control<QTableView>("oddsGrid");
     table->setFocus();
     return table;

@@ -4,12 +4,15 @@
 #include "history/odds_history.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +30,7 @@ private slots:
     void tooltips();
     void switchKeptAcrossStarts();
     void historyWindowFollowsTheBoard();
+    void historyWindowByKeyboard();
     void unreadableHistoryOnTheLastUpdatedTooltip();
     void marksLeaveWithTheHistory_data();
     void marksLeaveWithTheHistory();
@@ -271,6 +275,9 @@ void OddsMovementTest::switchKeptAcrossStarts() {
 void OddsMovementTest::historyWindowFollowsTheBoard() {
     MovedWindow window;
     QTableView* table = window.table();
+    // The window's keys, as the user's, reach the window that is active.
+    window.test.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
     table->setFocus();
     table->selectRow(0);
     QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
@@ -293,6 +300,31 @@ void OddsMovementTest::historyWindowFollowsTheBoard() {
     window.test.control<QRadioButton>("decimalOption")->click();
     QCOMPARE(points().size(), 4);
     QVERIFY(points().last().contains(QStringLiteral("1.5")));
+}
+
+// Ctrl+H opens the current match's history wherever the focus is in the main window; the
+// history window is a frame to screen readers, and Escape closes it.
+void OddsMovementTest::historyWindowByKeyboard() {
+    MovedWindow window;
+    QTableView* table = window.table();
+    table->selectRow(0);
+    window.test.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
+    auto* decimals = window.test.control<QRadioButton>("decimalOption");
+    decimals->setFocus();
+    QCOMPARE(QApplication::focusWidget(), decimals);
+    QTest::keyClick(decimals, Qt::Key_H, Qt::ControlModifier);
+    const QList<OddsChartWindow*> charts = window.test.window->findChildren<OddsChartWindow*>();
+    QCOMPARE(charts.size(), 1);
+    QPointer<OddsChartWindow> chart = charts.front();
+    QCOMPARE(chart->match().team1, std::string{"Reds"});
+    QCOMPARE(QAccessible::queryAccessibleInterface(chart)->role(), QAccessible::Window);
+
+    // The pages' tabs, which have the focus in the history window first, pass the key on.
+    auto* tabs = chart->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    QTest::keyClick(tabs, Qt::Key_Escape);
+    QTRY_VERIFY(chart.isNull());
 }
 
 // A history that cannot be read costs the table nothing and opens no box: the "Last Updated"
