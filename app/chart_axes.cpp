@@ -31,19 +31,79 @@ QDateTime local(std::int64_t time) {
 
 } // namespace
 
+namespace {
+
+// The American odds that pay `payout` (decimal odds) and back: +N pays 1 + N/100, -N 1 + 100/N.
+double americanOf(double payout) {
+    return payout >= 2 ? (payout - 1) * 100 : -100 / (payout - 1);
+}
+
+double payoutOf(double american) {
+    return american >= 100 ? 1 + american / 100 : 1 + 100 / -american;
+}
+
+// Round American prices over payouts from `low` to `high`: evens and the longer odds (+100 and
+// up) a step apart, and the shorter ones (-N below -100) a step apart too, as prices are quoted.
+PriceAxis americanAxis(double low, double high, int maxTicks) {
+    // No price is shorter than a payout of 1.
+    low = std::max(low, 1.001);
+    high = std::max(high, low);
+    if (high - low < 0.02) {
+        low = std::max(1.001, low - 0.1);
+        high += 0.1;
+    }
+    const bool longer = high >= 2;
+    const bool shorter = low < 2;
+    const double longerFrom = longer ? std::max(100.0, americanOf(low)) : 0;
+    const double longerTo = longer ? americanOf(high) : 0;
+    // The shorter side as the N of -N, from evens (100) up.
+    const double shorterFrom = shorter ? 100 / (std::min(high, 2.0) - 1) : 0;
+    const double shorterTo = shorter ? 100 / (low - 1) : 0;
+    const auto multiples = [](double from, double to, double step, bool evens,
+                              std::vector<double>& out) {
+        for (double k = std::ceil(from / step - 1e-9); k * step <= to + step * 1e-9; ++k)
+            if (evens || k * step > 100)
+                out.push_back(k * step);
+    };
+    const auto count = [&](double step) {
+        std::vector<double> values;
+        if (longer)
+            multiples(longerFrom, longerTo, step, true, values);
+        if (shorter)
+            multiples(shorterFrom, shorterTo, step, false, values);
+        return values.size();
+    };
+    const double span = (longerTo - longerFrom) + (shorterTo - shorterFrom);
+    double step = std::max(1.0, roundStep(std::max(span, 1.0) / std::max(1, maxTicks)));
+    while (count(step) > static_cast<std::size_t>(maxTicks))
+        step = roundStep(step * 1.5);
+    PriceAxis axis{low, high, step, {}};
+    std::vector<double> shorterPrices;
+    if (shorter)
+        multiples(shorterFrom, shorterTo, step, false, shorterPrices);
+    for (auto price = shorterPrices.rbegin(); price != shorterPrices.rend(); ++price)
+        axis.ticks.push_back(payoutOf(-*price));
+    std::vector<double> longerPrices;
+    if (longer)
+        multiples(longerFrom, longerTo, step, true, longerPrices);
+    for (const double price : longerPrices)
+        axis.ticks.push_back(payoutOf(price));
+    return axis;
+}
+
+} // namespace
+
 PriceAxis priceAxis(double low, double high, int maxTicks, OddsFormat format) {
-    const bool american = format == OddsFormat::American;
+    if (format == OddsFormat::American)
+        return americanAxis(low, high, maxTicks);
     if (high <= low) {
-        const double around = american ? 10 : 0.1;
-        low -= around;
-        high += around;
+        low -= 0.1;
+        high += 0.1;
     }
     const auto ticksAt = [&](double step) {
         return std::floor(high / step + 1e-9) - std::ceil(low / step - 1e-9) + 1;
     };
     double step = roundStep((high - low) / std::max(1, maxTicks));
-    if (american)
-        step = std::max(step, 1.0);
     while (ticksAt(step) > maxTicks)
         step = roundStep(step * 1.5);
     PriceAxis axis{low, high, step, {}};
@@ -54,7 +114,7 @@ PriceAxis priceAxis(double low, double high, int maxTicks, OddsFormat format) {
 
 QString priceLabel(double value, const PriceAxis& axis, OddsFormat format, char decimalSeparator) {
     if (format == OddsFormat::American) {
-        const long long whole = std::llround(value);
+        const long long whole = std::llround(americanOf(value));
         return whole > 0 ? QStringLiteral("+%1").arg(whole) : QString::number(whole);
     }
     const int decimals = std::max(0, -int(std::floor(std::log10(axis.step) + 1e-9)));

@@ -8,7 +8,10 @@
 
 // The chart's two scales: where they start and end, and where their labelled ticks fall.
 
-// The price axis: [low, high] and the round values in it, 1, 2 or 5 times a power of ten apart.
+// The price axis over payouts (decimal odds), in either format, so that a move's height follows
+// what it changes in payout and -100 and +100 stand level: [low, high] and its ticks' payouts.
+// Decimal odds tick at round values, 1, 2 or 5 times a power of ten apart; American odds at
+// round American prices, evens and beyond, never between -100 and +100.
 struct PriceAxis {
     double low{};
     double high{};
@@ -16,8 +19,8 @@ struct PriceAxis {
     std::vector<double> ticks;
 };
 
-// An axis over the prices from `low` to `high` with at most `maxTicks` ticks; one price alone
-// gets a range around it. American odds tick at whole numbers only.
+// An axis over the payouts from `low` to `high` with at most `maxTicks` ticks; one price alone
+// gets a range around it.
 PriceAxis priceAxis(double low, double high, int maxTicks, OddsFormat format);
 
 // A tick's label: American odds signed as the feed writes them, decimal odds with the user's

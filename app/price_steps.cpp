@@ -3,25 +3,22 @@
 #include "history/odds_history.h"
 #include "platform/errors.h"
 
-#include <charconv>
 
 namespace {
 
-// The price's place on the axis is the number its cell shows, so that a point sits where the
-// table's text says; decimal odds are read back from the text the table writes.
-std::optional<double> axisValue(const std::string& text, OddsFormat format) {
+// A price stands on the axis by what it pays, decimal odds, in either format: a move's height is
+// its change in payout, and -100 and +100 stand level.
+std::optional<double> axisValue(const std::string& text) {
     long long american = 0;
     try {
         american = americanValue(text);
     } catch (const ConvertError&) {
         return std::nullopt;
     }
-    if (format == OddsFormat::American)
-        return static_cast<double>(american);
-    const std::string decimals = decimalOdds(american, '.');
-    double value = 0;
-    std::from_chars(decimals.data(), decimals.data() + decimals.size(), value);
-    return value;
+    if (american == 0)
+        return std::nullopt;
+    return american > 0 ? 1 + static_cast<double>(american) / 100
+                        : 1 + 100 / static_cast<double>(-american);
 }
 
 } // namespace
@@ -35,7 +32,7 @@ std::vector<PriceStep> priceSteps(const std::vector<OddsChange>& changes, OddsFo
         const PriceStep* before = steps.empty() ? nullptr : &steps.back();
         for (int price = 0; change.odds && price < PriceCount; ++price) {
             const std::string& text = (*change.odds)[price];
-            step.value[price] = axisValue(text, format);
+            step.value[price] = axisValue(text);
             if (format == OddsFormat::American || step.value[price])
                 step.shown[price] = formattedOdds(text, format, decimalSeparator);
             step.changed[price] =

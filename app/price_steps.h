@@ -23,7 +23,8 @@ struct PriceStep {
     // Each price as its cell shows it: the table's own text in American odds, the decimal
     // odds it stands for in Decimals, where a price that is no number shows nothing.
     std::array<std::string, PriceCount> shown;
-    // Where each price stands on the price axis; none for a price that is no number.
+    // What each price pays (decimal odds), where it stands on the price axis; none for a price
+    // that is no number.
     std::array<std::optional<double>, PriceCount> value;
     // Which prices this change set: the first change, a return to the feed, a new price.
     std::array<bool, PriceCount> changed{};

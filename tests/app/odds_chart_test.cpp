@@ -42,6 +42,8 @@ private slots:
     void tableForKeyboardAndScreenReaders();
     void axisLabels_data();
     void axisLabels();
+    void heightsFollowThePayout_data();
+    void heightsFollowThePayout();
     void linesCrispAndApart_data();
     void linesCrispAndApart();
     void markersOnlyWhereAPriceChanged();
@@ -136,19 +138,27 @@ QImage rendered(QWidget& widget, double scale) {
 }
 
 // A chart alone, of the size a window gives it.
+// What American odds pay: the chart's place for them in either format.
+double payout(double american) {
+    return american > 0 ? 1 + american / 100 : 1 + 100 / -american;
+}
+
 struct Chart {
     explicit Chart(const std::vector<OddsChange>& changes, OddsFormat format = OddsFormat::American,
                    char separator = '.')
-        : widget{nullptr} {
+        : format{format}, widget{nullptr} {
         widget.resize(480, 300);
         widget.showSteps(priceSteps(changes, format, separator), format, separator);
     }
 
-    // A place of the chart in the device pixels of an image at `scale`.
-    QPoint device(std::int64_t time, double value, double scale) const {
+    // A place of the chart in the device pixels of an image at `scale`, for a price as the
+    // chart's format writes it.
+    QPoint device(std::int64_t time, double price, double scale) const {
+        const double value = format == OddsFormat::American && price != 0 ? payout(price) : price;
         return (widget.pointAt(time, value) * scale).toPoint();
     }
 
+    OddsFormat format;
     OddsStepChart widget;
 };
 
@@ -349,8 +359,13 @@ void OddsChartTest::axisLabels_data() {
     QTest::addColumn<double>("low");
     QTest::addColumn<double>("high");
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("american across evens") << OddsFormat::American << -110.0 << 120.0
-                                           << QStringList{"-100", "-50", "0", "+50", "+100"};
+    // Over payouts, as the chart's values are: -110 to +120 pays 1.91 to 2.2.
+    QTest::newRow("american across evens") << OddsFormat::American << payout(-110) << payout(120)
+                                           << QStringList{"-110", "+100", "+110", "+120"};
+    QTest::newRow("american favourites") << OddsFormat::American << payout(-500) << payout(-120)
+                                         << QStringList{"-500", "-400", "-300", "-200"};
+    QTest::newRow("american outsiders") << OddsFormat::American << payout(150) << payout(1000)
+                                        << QStringList{"+200", "+400", "+600", "+800", "+1000"};
     QTest::newRow("decimals") << OddsFormat::Decimals << 1.7 << 2.3
                               << QStringList{"1,8", "2,0", "2,2"};
 }
@@ -367,6 +382,38 @@ void OddsChartTest::axisLabels() {
     for (const double tick : axis.ticks)
         shown += priceLabel(tick, axis, format, ',');
     QCOMPARE(shown, labels);
+}
+
+void OddsChartTest::heightsFollowThePayout_data() {
+    QTest::addColumn<OddsFormat>("format");
+    QTest::newRow("american") << OddsFormat::American;
+    QTest::newRow("decimals") << OddsFormat::Decimals;
+}
+
+// A move's height is its change in payout, in either format: -105 to +105 (1.95 to 2.05) next to
+// nothing beside +200 to +400 (3 to 5), and -100 to +100, which pay the same, flat. The American
+// axis labels real prices only, none between -100 and +100.
+void OddsChartTest::heightsFollowThePayout() {
+    QFETCH(OddsFormat, format);
+    const std::vector<OddsChange> changes{{Start, "a", MatchOdds{"-105", "+200", "-100"}},
+                                          {Start + Hour, "b", MatchOdds{"+105", "+400", "+100"}}};
+    Chart chart{changes, format};
+    const auto height = [&](int price) {
+        const std::vector<PriceStep> steps = priceSteps(changes, format, '.');
+        return chart.widget.pointAt(Start, *steps[0].value[price]).y() -
+               chart.widget.pointAt(Start, *steps[1].value[price]).y();
+    };
+    QVERIFY(height(0) > 0);
+    QVERIFY2(std::abs(height(0) / height(1) - 0.1 / 2) < 0.01,
+             qPrintable(QStringLiteral("%1 against %2").arg(height(0)).arg(height(1))));
+    QCOMPARE(height(2), 0.0);
+
+    const PriceAxis axis = priceAxis(1.5, 5.5, 8, format);
+    for (const double tick : axis.ticks) {
+        const QString label = priceLabel(tick, axis, format, '.');
+        if (format == OddsFormat::American)
+            QVERIFY2(std::abs(label.toDouble()) >= 100, qPrintable(label));
+    }
 }
 
 void OddsChartTest::linesCrispAndApart_data() {
@@ -418,7 +465,8 @@ void OddsChartTest::linesCrispAndApart() {
         for (const auto& row : runs)
             QCOMPARE(row, runs.front());
         const double centre = (rows.front() + rows.back() + 1) / 2.0;
-        QVERIFY2(std::abs(centre - chart.widget.pointAt(Start, prices[line]).y() * scale) <= 1,
+        QVERIFY2(std::abs(centre - chart.widget.pointAt(Start, payout(prices[line])).y() * scale) <=
+                     1,
                  qPrintable(QString::number(centre)));
         centres += centre;
         // A solid line is one run; a dashed one repeats one dash and one gap, whole pixels each.
@@ -439,9 +487,9 @@ void OddsChartTest::linesCrispAndApart() {
     }
     const QSet<QPair<int, int>> distinct{patterns.begin(), patterns.end()};
     QCOMPARE(distinct.size(), 3);
-    // The heights stand as the prices do: the second team's 250 below the first team's as far
-    // as the draw's 100 above it, two and a half times.
-    QVERIFY(std::abs((centres[2] - centres[0]) / (centres[0] - centres[1]) - 2.5) < 0.05);
+    // The heights stand as the payouts do: the second team's -150 (1.67) a third of a unit below
+    // the first team's evens (2), the draw's +200 (3) a whole unit above it.
+    QVERIFY(std::abs((centres[2] - centres[0]) / (centres[0] - centres[1]) - 1.0 / 3) < 0.02);
 
     // The first team's riser from 100 to 150 an hour in.
     const QPoint riser = chart.device(Start + Hour, 125, scale);
@@ -559,7 +607,7 @@ void OddsChartTest::readoutFollowsThePointer() {
     chart.window->show();
     auto* plot = chart.control<OddsStepChart>("oddsChart");
     auto* readout = chart.control<QLabel>("readout");
-    const QPoint place = plot->pointAt(Start + Hour + Hour / 2, 0).toPoint();
+    const QPoint place = plot->pointAt(Start + Hour + Hour / 2, payout(150)).toPoint();
     QMouseEvent move{QEvent::MouseMove, place,        plot->mapToGlobal(place),
                      Qt::NoButton,      Qt::NoButton, Qt::NoModifier};
     QApplication::sendEvent(plot, &move);
