@@ -84,7 +84,8 @@ void OddsChartWindow::createControls() {
         QStringLiteral("The prices over time; the Table page lists the same points."));
     m_readout = new QLabel{chartPage};
     m_readout->setObjectName(QStringLiteral("readout"));
-    m_readout->setAccessibleName(QStringLiteral("Prices at the pointer"));
+    // Its text is its name to a screen reader, as for any label; what it is, its description.
+    m_readout->setAccessibleDescription(QStringLiteral("Prices at the pointer"));
     m_readout->setTextFormat(Qt::PlainText);
     m_readout->setMinimumHeight(m_readout->fontMetrics().height());
     connect(m_chart, &OddsStepChart::readoutChanged, m_readout, &QLabel::setText);

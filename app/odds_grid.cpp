@@ -78,10 +78,37 @@ QString changeTime(std::int64_t time) {
     return changed.toString(changed.date() == QDate::currentDate() ? QStringLiteral("HH:mm")
                                                                    : QStringLiteral("d MMM HH:mm"));
 }
+
+// A changed price's previous value as the table shows it.
+QString previousValue(const CellMovement& movement) {
+    return movement.was.empty() ? QStringLiteral("blank") : fromUtf8OrLatin1(movement.was);
+}
+
+// What a changed price's mark and tooltip tell, in words: "longer, was +200 at 14:02".
+QString movementNote(const CellMovement& movement) {
+    if (movement.changedAt == 0)
+        return {};
+    const QString was =
+        QStringLiteral("was %1 at %2").arg(previousValue(movement), changeTime(movement.changedAt));
+    switch (movement.move) {
+    case PriceMove::Longer:
+        return QStringLiteral("longer, ") + was;
+    case PriceMove::Shorter:
+        return QStringLiteral("shorter, ") + was;
+    case PriceMove::None:
+        break;
+    }
+    return was;
+}
+
 } // namespace
 
 OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
     m_model = new StringGridModel{m_grid, this};
+    m_model->setCellNote([this](const QModelIndex& index) {
+        const CellMovement* movement = movementAt(index);
+        return movement ? movementNote(*movement) : QString{};
+    });
     setModel(m_model);
     setUpColumns();
     setUpRows();
@@ -272,12 +299,10 @@ bool OddsGrid::viewportEvent(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const CellMovement* movement = movementAt(indexAt(help->pos()));
         if (movement && movement->changedAt != 0) {
-            const QString was =
-                movement->was.empty() ? QStringLiteral("blank") : fromUtf8OrLatin1(movement->was);
-            QToolTip::showText(
-                help->globalPos(),
-                QStringLiteral("was %1, %2").arg(was, changeTime(movement->changedAt)), viewport(),
-                visualRect(indexAt(help->pos())));
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("was %1, %2")
+                                   .arg(previousValue(*movement), changeTime(movement->changedAt)),
+                               viewport(), visualRect(indexAt(help->pos())));
         } else {
             QToolTip::hideText();
         }

@@ -23,6 +23,10 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
         return fromUtf8OrLatin1(shownPart(text));
     if (role == WholeTextRole)
         return fromUtf8OrLatin1(text);
+    if (role == Qt::AccessibleDescriptionRole && m_cellNote) {
+        const QString note = m_cellNote(index);
+        return note.isEmpty() ? QVariant{} : QVariant{note};
+    }
     return {};
 }
 

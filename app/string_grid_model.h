@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 
 class StringGrid;
 
@@ -12,7 +13,12 @@ public:
     // A cell's whole text, where Qt::DisplayRole gives the part a column can show.
     static constexpr int WholeTextRole = Qt::UserRole;
 
+    // What a cell tells beyond its text, for screen readers; empty where nothing.
+    using CellNote = std::function<QString(const QModelIndex& index)>;
+
     StringGridModel(const StringGrid& grid, QObject* parent);
+    // Gives each cell's note as its accessible description.
+    void setCellNote(CellNote note) { m_cellNote = std::move(note); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +34,7 @@ public:
 
 private:
     const StringGrid& m_grid;
+    CellNote m_cellNote;
     int m_rows{};
     unsigned long long m_revision{};
 };

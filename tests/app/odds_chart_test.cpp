@@ -614,6 +614,9 @@ void OddsChartTest::readoutFollowsThePointer() {
     QVERIFY(readout->text().startsWith(QStringLiteral("2026-12-12 ")));
     QVERIFY2(readout->text().endsWith(QStringLiteral(": Team 1 +150, Draw +200, Team 2 -120")),
              qPrintable(readout->text()));
+    // A screen reader reads the same.
+    QCOMPARE(QAccessible::queryAccessibleInterface(readout)->text(QAccessible::Name),
+             readout->text());
     chart.window->setOddsFormat(OddsFormat::Decimals);
     QVERIFY2(readout->text().endsWith(QStringLiteral(": Team 1 2,5, Draw 3, Team 2 1,8")),
              qPrintable(readout->text()));

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -232,6 +233,22 @@ void OddsMovementTest::tooltips() {
                  .arg(decimals ? "2" : "+100", time(window.earlier, "d MMM HH:mm")));
     QCOMPARE(tooltipAt(*table, 0, 3), QString{});
     QCOMPARE(tooltipAt(*table, 0, 1), QString{});
+
+    // A screen reader hears the same, and which way the price moved at the latest Update.
+    QAccessibleTableInterface* cells =
+        QAccessible::queryAccessibleInterface(table)->tableInterface();
+    QVERIFY(cells);
+    const auto description = [cells](int row, int column) {
+        return cells->cellAt(row, column)->text(QAccessible::Description);
+    };
+    QCOMPARE(description(0, 2),
+             QStringLiteral("shorter, was %1 at %2")
+                 .arg(decimals ? "1.8" : "-120", time(window.latest, qPrintable(today))));
+    QCOMPARE(description(1, 2),
+             QStringLiteral("was %1 at %2")
+                 .arg(decimals ? "2" : "+100", time(window.earlier, "d MMM HH:mm")));
+    QCOMPARE(description(0, 3), QString{});
+    QCOMPARE(description(0, 1), QString{});
 }
 
 // The context menu's switch turns the marks off, and a new window starts with them off.
