@@ -233,7 +233,7 @@ void OddsGrid::keepTopRowWhole() {
     viewport()->update();
 }
 
-void OddsGrid::showMovement(const std::vector<RowMovement>& movement) {
+void OddsGrid::showMovement(const TableMovement& movement) {
     m_movement = &movement;
     viewport()->update();
 }
@@ -248,11 +248,10 @@ void OddsGrid::setMovementShown(bool shown) {
 
 const CellMovement* OddsGrid::movementAt(const QModelIndex& index) const {
     const int odds = index.column() - FirstOddsColumn;
-    const auto row = static_cast<std::size_t>(index.row() + m_model->firstRow());
-    if (!m_movement || !index.isValid() || odds < 0 || odds >= OddsColumns ||
-        row >= m_movement->size())
+    if (!m_movement || !index.isValid() || odds < 0 || odds >= OddsColumns)
         return nullptr;
-    return &(*m_movement)[row][static_cast<std::size_t>(odds)];
+    const RowMovement* row = m_movement->row(index.row() + m_model->firstRow());
+    return row ? &(*row)[static_cast<std::size_t>(odds)] : nullptr;
 }
 
 void OddsGrid::paintEvent(QPaintEvent* event) {

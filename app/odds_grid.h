@@ -38,8 +38,8 @@ public:
     // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;
     void copy();
-    // Marks the cells by `movement`, one entry per grid row, which must outlive the view.
-    void showMovement(const std::vector<RowMovement>& movement);
+    // Marks the cells by `movement`, which must outlive the view.
+    void showMovement(const TableMovement& movement);
     bool movementShown() const { return m_movementShown; }
     void setMovementShown(bool shown);
     // The grid row of the current match, or -1 when the current row holds none: the title row,
@@ -84,6 +84,6 @@ private:
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};
-    const std::vector<RowMovement>* m_movement{};
+    const TableMovement* m_movement{};
     bool m_movementShown = true;
 };

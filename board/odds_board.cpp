@@ -34,7 +34,7 @@ void OddsBoard::setOddsFormat(OddsFormat format) {
 // The file's identity is taken before the read, so that a file put in its place meanwhile shows
 // as a change, never as the one read.
 void OddsBoard::rebuild() {
-    m_movement.clear();
+    m_movement = {};
     m_rebuiltFrom = fileIdentity(m_oddsFile.path());
     rebuildOddsTable(
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
@@ -54,7 +54,6 @@ void OddsBoard::readMovement() {
     } catch (const std::exception& error) {
         m_readingWarning = std::string{"Odds history unavailable: "} + error.what();
     }
-    m_movement.resize(static_cast<std::size_t>(m_grid.rowCount()));
 }
 
 // Whoever meets a damaged store first moves it aside, so that it is one warning however many

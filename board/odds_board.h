@@ -63,9 +63,9 @@ public:
     const std::optional<std::string>& historyWarning() const {
         return m_recordingWarning ? m_recordingWarning : m_readingWarning;
     }
-    // How each odds cell of the table came to its price, one entry per row of grid(), as the
-    // last rebuild read it from the history; fewer when that rebuild stopped with an error.
-    const std::vector<RowMovement>& movement() const { return m_movement; }
+    // How the odds cells of the table came to their prices, as the last rebuild read it from the
+    // history; none when that rebuild stopped with an error.
+    const TableMovement& movement() const { return m_movement; }
     // How many days the history keeps its changes, from the next Update on.
     void setHistoryKeepDays(int days) { m_historyKeepDays = days; }
 
@@ -97,7 +97,7 @@ private:
     StringGrid m_grid{6, 3, 1};
     StampCaption m_stampCaption;
     int m_historyKeepDays = OddsHistory::DefaultKeepDays;
-    std::vector<RowMovement> m_movement;
+    TableMovement m_movement;
     std::optional<std::string> m_recordingWarning;
     std::optional<std::string> m_readingWarning;
     std::optional<FileIdentity> m_rebuiltFrom;

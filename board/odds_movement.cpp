@@ -3,6 +3,7 @@
 #include "odds/odds_table.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <tuple>
@@ -43,11 +44,18 @@ PriceMove priceMove(std::string_view before, std::string_view after) {
     return *to > *from ? PriceMove::Longer : PriceMove::Shorter;
 }
 
-std::vector<RowMovement> tableMovement(const StringGrid& grid, std::string_view sport,
-                                       const std::map<MatchKey, OddsMovement>& movement,
-                                       std::optional<std::int64_t> latestUpdate, OddsFormat format,
-                                       char decimalSeparator) {
-    std::vector<RowMovement> rows(static_cast<std::size_t>(grid.rowCount()));
+const RowMovement* TableMovement::row(int row) const {
+    const auto found = std::lower_bound(
+        m_rows.begin(), m_rows.end(), row,
+        [](const std::pair<int, RowMovement>& entry, int wanted) { return entry.first < wanted; });
+    return found != m_rows.end() && found->first == row ? &found->second : nullptr;
+}
+
+TableMovement tableMovement(const StringGrid& grid, std::string_view sport,
+                            const std::map<MatchKey, OddsMovement>& movement,
+                            std::optional<std::int64_t> latestUpdate, OddsFormat format,
+                            char decimalSeparator) {
+    TableMovement rows;
     if (movement.empty())
         return rows;
     // Matches listed more than once with one date and teams are told apart by their order; only
@@ -70,19 +78,24 @@ std::vector<RowMovement> tableMovement(const StringGrid& grid, std::string_view 
         if (found == movement.end())
             continue;
         const OddsMovement& odds = found->second;
+        RowMovement cells;
+        bool changed = false;
         for (std::size_t col = 0; col < OddsColumns.size(); ++col) {
             const std::optional<PreviousPrice>& previous = odds.previous[col];
             // A history that missed the feed shown now tells nothing of it.
             if (!previous || oddsAsShown(odds.now[col], format, decimalSeparator) !=
                                  grid.cell(OddsColumns[col], row))
                 continue;
-            CellMovement& cell = rows[static_cast<std::size_t>(row)][col];
+            CellMovement& cell = cells[col];
+            changed = true;
             cell.was =
                 oddsAsShown(previous->value, format, decimalSeparator).value_or(previous->value);
             cell.changedAt = previous->changedAt;
             if (previous->changedAt == latestUpdate)
                 cell.move = priceMove(previous->value, odds.now[col]);
         }
+        if (changed)
+            rows.add(row, cells);
     }
     return rows;
 }

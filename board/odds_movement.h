@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Which way a price moved for the bettor: longer odds pay more, shorter ones less.
@@ -25,13 +26,27 @@ struct CellMovement {
 // The first team's, the draw's and the second team's cells of a row.
 using RowMovement = std::array<CellMovement, 3>;
 
-// How the history's odds came to be what a table in `format` shows: one entry per grid row,
-// every cell unmoved where the history does not hold the row's match with the very odds shown.
-// `latestUpdate` is when the latest Update was recorded: a change then is a move.
-std::vector<RowMovement> tableMovement(const StringGrid& grid, std::string_view sport,
-                                       const std::map<MatchKey, OddsMovement>& movement,
-                                       std::optional<std::int64_t> latestUpdate, OddsFormat format,
-                                       char decimalSeparator);
+// How the history's odds came to be what a table shows: an entry for each row with a price that
+// ever changed, and none for the others, so that a table without history costs nothing more.
+class TableMovement {
+public:
+    // The movement of grid row `row`; null when none of its prices ever changed.
+    const RowMovement* row(int row) const;
+    bool empty() const { return m_rows.empty(); }
+    // Rows come in increasing order.
+    void add(int row, const RowMovement& movement) { m_rows.emplace_back(row, movement); }
+
+private:
+    std::vector<std::pair<int, RowMovement>> m_rows;
+};
+
+// How the history's odds came to be what a table in `format` shows, for each row whose match the
+// history holds with the very odds shown. `latestUpdate` is when the latest Update was recorded:
+// a change then is a move.
+TableMovement tableMovement(const StringGrid& grid, std::string_view sport,
+                            const std::map<MatchKey, OddsMovement>& movement,
+                            std::optional<std::int64_t> latestUpdate, OddsFormat format,
+                            char decimalSeparator);
 
 // Odds the history holds (American, as the feed gives them) as a table in `format` shows them;
 // none where the table could not.

@@ -105,8 +105,8 @@ QJsonArray rowsOf(const OddsBoard& board) {
         const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
         for (int col = 0; col < columns; ++col)
             fields.insert(ColumnNames[col], jsonText(grid.cell(col, row)));
-        if (static_cast<std::size_t>(row) < board.movement().size()) {
-            const QJsonObject movement = movementOf(board.movement()[row]);
+        if (const RowMovement* moved = board.movement().row(row)) {
+            const QJsonObject movement = movementOf(*moved);
             if (!movement.isEmpty())
                 fields.insert(QStringLiteral("previous"), movement);
         }
