@@ -51,10 +51,10 @@ const RowMovement* TableMovement::row(int row) const {
     return found != m_rows.end() && found->first == row ? &found->second : nullptr;
 }
 
-TableMovement tableMovement(const StringGrid& grid, std::string_view sport,
-                            const std::map<MatchKey, OddsMovement>& movement,
-                            std::optional<std::int64_t> latestUpdate, OddsFormat format,
-                            char decimalSeparator) {
+TableMovement
+tableMovement(const StringGrid& grid, std::string_view sport,
+              const std::unordered_map<MatchKey, OddsMovement, MatchKeyHash>& movement,
+              std::optional<std::int64_t> latestUpdate, OddsFormat format, char decimalSeparator) {
     TableMovement rows;
     if (movement.empty())
         return rows;

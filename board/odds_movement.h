@@ -43,10 +43,10 @@ private:
 // How the history's odds came to be what a table in `format` shows, for each row whose match the
 // history holds with the very odds shown. `latestUpdate` is when the latest Update was recorded:
 // a change then is a move.
-TableMovement tableMovement(const StringGrid& grid, std::string_view sport,
-                            const std::map<MatchKey, OddsMovement>& movement,
-                            std::optional<std::int64_t> latestUpdate, OddsFormat format,
-                            char decimalSeparator);
+TableMovement
+tableMovement(const StringGrid& grid, std::string_view sport,
+              const std::unordered_map<MatchKey, OddsMovement, MatchKeyHash>& movement,
+              std::optional<std::int64_t> latestUpdate, OddsFormat format, char decimalSeparator);
 
 // Odds the history holds (American, as the feed gives them) as a table in `format` shows them;
 // none where the table could not.

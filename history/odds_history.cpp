@@ -363,7 +363,8 @@ WHERE m.sport = :sport AND m.date = :date AND m.team1 = :team1 AND m.team2 = :te
     return changes;
 }
 
-std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view sport) {
+std::unordered_map<MatchKey, OddsMovement, MatchKeyHash>
+OddsHistory::oddsMovement(std::string_view sport) {
     if (!m_hasTables)
         return {};
     // "+sport" and "+present" read the table in order; through the index on the names or on the
@@ -376,7 +377,7 @@ std::map<MatchKey, OddsMovement> OddsHistory::oddsMovement(std::string_view spor
         " FROM matches WHERE +sport = ? AND +present = 1 AND "
         "(was1 IS NOT NULL OR was_draw IS NOT NULL OR was2 IS NOT NULL)");
     rows.bind(1, sport);
-    std::map<MatchKey, OddsMovement> movement;
+    std::unordered_map<MatchKey, OddsMovement, MatchKeyHash> movement;
     while (rows.step()) {
         OddsMovement odds{oddsAt(rows, 3), {}};
         for (int col = 0; col < 3; ++col)

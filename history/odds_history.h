@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Database;
@@ -21,6 +21,17 @@ struct MatchKey {
     std::string team2;
     int occurrence = 0;
     auto operator<=>(const MatchKey&) const = default;
+};
+
+// For looking matches up by their key in a hash table: a table's previous odds are thousands of
+// lookups of keys that share their sport and often their date.
+struct MatchKeyHash {
+    std::size_t operator()(const MatchKey& key) const noexcept {
+        std::size_t hash = std::hash<int>{}(key.occurrence);
+        for (const std::string* part : {&key.sport, &key.date, &key.team1, &key.team2})
+            hash = hash * 1099511628211u ^ std::hash<std::string>{}(*part);
+        return hash;
+    }
 };
 
 // A match's three odds as the feed gives them: first team, draw, second team.
@@ -115,7 +126,7 @@ public:
     std::vector<OddsChange> changesOf(const MatchKey& match);
     // For each match of `sport` now in the feed whose odds ever changed, its odds and each
     // column's value before its latest change.
-    std::map<MatchKey, OddsMovement> oddsMovement(std::string_view sport);
+    std::unordered_map<MatchKey, OddsMovement, MatchKeyHash> oddsMovement(std::string_view sport);
     // When the latest Update was recorded; none before the first.
     std::optional<std::int64_t> latestUpdateTime();
 

@@ -50,7 +50,7 @@ TEST(FeedRecording, KeepsMatchesOfOneSportWithTheSameDateAndTeamsApart) {
     EXPECT_EQ(history.changesOf({"basketball", "2026-12-13 15:00", "Reds", "Blues"}).size(), 1u);
 
     // Only the second one moved, so only it has a previous price.
-    const std::map<MatchKey, OddsMovement> movement = history.oddsMovement("soccer");
+    const auto movement = history.oddsMovement("soccer");
     ASSERT_EQ(movement.size(), 1u);
     EXPECT_EQ(movement.begin()->first, soccer("Reds", "Blues", 1));
     EXPECT_EQ(movement.begin()->second.previous[0], (PreviousPrice{"+200", 200}));

@@ -110,7 +110,7 @@ TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     history.record({"e", 500, {match("soccer", "Greens", "Whites", {"+110", "+240", "-120"})}});
     history.record({"f", 600, feed({"+130", "+230", "-110"})});
 
-    const std::map<MatchKey, OddsMovement> previous = history.oddsMovement("soccer");
+    const auto previous = history.oddsMovement("soccer");
     const MatchKey reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
     const MatchKey greens{"soccer", "2026-12-13 15:00", "Greens", "Whites"};
     // Back after leaving: what it had before is no previous price. Greens never moved.

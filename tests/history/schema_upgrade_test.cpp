@@ -87,7 +87,7 @@ TEST(SchemaUpgrade, AFirstVersionStoreIsReadThenUpgradedLosingNothing) {
 
     OddsHistory history{file};
     const std::vector<OddsChange> redsBefore = history.changesOf(Reds);
-    const std::map<MatchKey, OddsMovement> movementBefore = history.oddsMovement("soccer");
+    const auto movementBefore = history.oddsMovement("soccer");
     ASSERT_EQ(redsBefore.size(), 2u);
     ASSERT_EQ(movementBefore.size(), 1u);
     EXPECT_EQ(movementBefore.at(Reds).previous[0], (PreviousPrice{"-150", 200}));
