@@ -406,23 +406,28 @@ void OddsGrid::requestHistory() {
         emit historyRequested(row);
 }
 
+QString OddsGrid::titleLine() const {
+    if (m_model->firstRow() == 0)
+        return {};
+    QStringList cells;
+    for (int col = 0; col < m_model->columnCount(); ++col)
+        cells += m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    return separatedLine(cells);
+}
+
+QString OddsGrid::rowLine(int row) const {
+    QStringList cells;
+    for (int col = 0; col < m_model->columnCount(); ++col)
+        cells += m_model->index(row, col).data(StringGridModel::WholeTextRole).toString();
+    return separatedLine(cells);
+}
+
 QString OddsGrid::selectedText() const {
-    const auto line = [this](auto cell) {
-        QStringList cells;
-        for (int col = 0; col < m_model->columnCount(); ++col)
-            cells += cell(col).toString();
-        return separatedLine(cells);
-    };
-    QString text;
-    if (m_model->firstRow() > 0)
-        text += line(
-            [this](int col) { return m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole); });
+    QString text = titleLine();
     QModelIndexList rows = selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
     for (const QModelIndex& row : rows)
-        text += line([&](int col) {
-            return m_model->index(row.row(), col).data(StringGridModel::WholeTextRole);
-        });
+        text += rowLine(row.row());
     return text;
 }
 

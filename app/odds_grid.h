@@ -37,6 +37,10 @@ public:
     // The selected rows as tab-separated lines, the title row first; a cell's own backslash,
     // tab, CR and LF as \\, \t, \r and \n.
     QString selectedText() const;
+    // The lines of that text one at a time: the title row's (empty without one), and the
+    // table row `row`'s, counted as the view counts its rows.
+    QString titleLine() const;
+    QString rowLine(int row) const;
     void copy();
     // Marks the cells by `movement`, which must outlive the view.
     void showMovement(const TableMovement& movement);

@@ -243,9 +243,14 @@ void FormattedOutput::printFinalState(const MainWindow& window, bool withHistory
                 write(m_out, withControlsEscaped(historyLines(board, *history)).toUtf8());
             break;
         }
-        // Every row selected, then the window's own Copy text, so the two never disagree.
-        window.controls().oddsGrid->selectAll();
-        write(m_out, withControlsEscaped(window.controls().oddsGrid->selectedText()).toUtf8());
+        // The window's own Copy lines of every row, so the two never disagree, written as they
+        // come rather than held whole.
+        {
+            const OddsGrid& grid = *window.controls().oddsGrid;
+            write(m_out, withControlsEscaped(grid.titleLine()).toUtf8());
+            for (int row = 0; row < grid.model()->rowCount(); ++row)
+                write(m_out, withControlsEscaped(grid.rowLine(row)).toUtf8());
+        }
         break;
     case OutputFormat::Json: {
         QJsonArray events;
