@@ -96,23 +96,45 @@ QJsonObject movementOf(const RowMovement& row) {
     return movement;
 }
 
-QJsonArray rowsOf(const OddsBoard& board) {
-    const StringGrid& grid = board.grid();
-    QJsonArray rows;
-    // Row 0 is the title row, also when it is the only row and so not a fixed one.
-    for (int row = 1; row < grid.rowCount(); ++row) {
-        QJsonObject fields;
-        const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
-        for (int col = 0; col < columns; ++col)
-            fields.insert(ColumnNames[col], jsonText(grid.cell(col, row)));
-        if (const RowMovement* moved = board.movement().row(row)) {
-            const QJsonObject movement = movementOf(*moved);
-            if (!movement.isEmpty())
-                fields.insert(QStringLiteral("previous"), movement);
+// `text` as a JSON string: quotes, backslashes and control characters escaped, the rest UTF-8.
+void appendJsonString(QByteArray& out, const QString& text) {
+    out += '"';
+    // Bytes of a character beyond ASCII are 0x80 and up in UTF-8, never one of those escaped.
+    for (const char byte : text.toUtf8()) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += byte;
+        } else if (code < 0x20) {
+            out += QByteArrayLiteral("\\u00");
+            out += "0123456789abcdef"[code >> 4];
+            out += "0123456789abcdef"[code & 0xF];
+        } else {
+            out += byte;
         }
-        rows.append(fields);
     }
-    return rows;
+    out += '"';
+}
+
+// Grid row `row` of the table, below the title row, as one line of JSON. Written by hand: Qt's
+// JSON classes take three times as long as the text form for a table of a million rows.
+QByteArray rowOf(const OddsBoard& board, int row) {
+    const StringGrid& grid = board.grid();
+    QByteArray line = "{";
+    const int columns = std::min(grid.colCount(), static_cast<int>(ColumnNames.size()));
+    for (int col = 0; col < columns; ++col) {
+        if (col > 0)
+            line += ',';
+        appendJsonString(line, ColumnNames[col]);
+        line += ':';
+        appendJsonString(line, jsonText(grid.cell(col, row)));
+    }
+    if (const RowMovement* moved = board.movement().row(row)) {
+        const QJsonObject movement = movementOf(*moved);
+        if (!movement.isEmpty())
+            line += ",\"previous\":" + QJsonDocument{movement}.toJson(QJsonDocument::Compact);
+    }
+    return line + '}';
 }
 
 QJsonArray historyOf(const OddsBoard& board, const TableHistory& history) {
@@ -263,11 +285,24 @@ void FormattedOutput::printFinalState(const MainWindow& window, bool withHistory
         QJsonObject document{{QStringLiteral("events"), events},
                              {QStringLiteral("selection"), selectionOf(window)},
                              {QStringLiteral("codes"), codes},
-                             {QStringLiteral("label"), jsonText(board.stampCaption())},
-                             {QStringLiteral("rows"), rowsOf(board)}};
+                             {QStringLiteral("label"), jsonText(board.stampCaption())}};
         if (history)
             document.insert(QStringLiteral("history"), historyOf(board, *history));
-        write(m_out, QJsonDocument{document}.toJson());
+        // The rows go last, written as the table is walked, so that a table of a million rows
+        // is never held as one document: the document without them, opened again after its
+        // last member.
+        QByteArray head = QJsonDocument{document}.toJson();
+        head.truncate(head.lastIndexOf('}'));
+        while (head.endsWith('\n'))
+            head.chop(1);
+        write(m_out, head + ",\n    \"rows\": [");
+        const StringGrid& grid = board.grid();
+        // Row 0 is the title row, also when it is the only row and so not a fixed one.
+        for (int row = 1; row < grid.rowCount(); ++row) {
+            // A row a line.
+            write(m_out, (row > 1 ? ",\n        " : "\n        ") + rowOf(board, row));
+        }
+        write(m_out, grid.rowCount() > 1 ? "\n    ]\n}\n" : "]\n}\n");
         break;
     }
     }
