@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -55,16 +57,12 @@ const MoveColours* coloursOf(PriceMove move) {
 constexpr double MarkHeight = 4;
 constexpr int MarkGap = 2;
 
-// An upward (longer) or downward (shorter) triangle whose right edge is at `right` and whose
-// middle is at `middle`, drawn row by row in whole device pixels, so that it is as crisp at 1.5
-// as at 1.
-void drawMark(QPainter& painter, int right, int middle, bool up, const QColor& colour) {
-    const QTransform toDevice = painter.deviceTransform();
-    const QTransform fromDevice = toDevice.inverted();
-    const int height = std::max(3, static_cast<int>(std::lround(MarkHeight * toDevice.m11())));
-    const QPointF anchor = toDevice.map(QPointF(right, middle));
-    const int left = static_cast<int>(std::lround(anchor.x())) - (2 * height - 1);
-    const int top = static_cast<int>(std::lround(anchor.y())) - height / 2;
+// An upward (longer) or downward (shorter) triangle `height` device pixels high and 2 x height - 1
+// wide, whose rightmost column and top row are the device pixels `right` and `top`, drawn row by
+// row in whole device pixels, so that it is as crisp at 1.5 as at 1.
+void drawMark(QPainter& painter, int right, int top, int height, bool up, const QColor& colour) {
+    const QTransform fromDevice = painter.deviceTransform().inverted();
+    const int left = right - (2 * height - 2);
     for (int line = 0; line < height; ++line) {
         const int half = up ? line : height - 1 - line;
         const QRectF device(left + height - 1 - half, top + line, 2 * half + 1, 1);
@@ -283,12 +281,59 @@ void OddsGrid::drawMovementTints() {
                         const MoveColours& colours) { painter.fillRect(cell, colours.tint); });
 }
 
+// Beside the price, at least a device pixel from its glyphs. Where the cell is too narrow for the
+// whole mark, a smaller one; where not even that fits, a small one in the top right corner above
+// the glyphs, or none: the tint and the tooltip still tell.
 void OddsGrid::drawMovementMarks() {
     forEachMovedCell([this](QPainter& painter, const QModelIndex& index, const QRect& cell,
                             PriceMove move, const MoveColours& colours) {
-        const bool selected = selectionModel()->isSelected(index);
-        drawMark(painter, cell.right() + 1 - MarkGap, cell.center().y() + 1,
-                 move == PriceMove::Longer, selected ? colours.markOnSelection : colours.mark);
+        const QColor colour =
+            selectionModel()->isSelected(index) ? colours.markOnSelection : colours.mark;
+        const double scale = painter.deviceTransform().m11();
+        const QPointF origin = painter.deviceTransform().map(QPointF{0, 0});
+        const auto deviceX = [&](double x) { return origin.x() + x * scale; };
+        const auto deviceY = [&](double y) { return origin.y() + y * scale; };
+
+        // Where the glyphs are, as the style lays the cell's text out: left aligned, centred.
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = cell;
+        option.text = index.data(Qt::DisplayRole).toString();
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        // The style draws the text this far inside its area.
+        const int textMargin =
+            style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+        const QRect textArea = style()
+                                   ->subElementRect(QStyle::SE_ItemViewItemText, &option, this)
+                                   .adjusted(textMargin, 0, -textMargin, 0);
+        const QFontMetricsF metrics{font()};
+        const QRectF ink = metrics.tightBoundingRect(option.text);
+        const double baseline =
+            textArea.top() + (textArea.height() - metrics.height()) / 2 + metrics.ascent();
+        const int inkRight = static_cast<int>(std::ceil(deviceX(textArea.left() + ink.right())));
+        const int inkTop = static_cast<int>(std::floor(deviceY(baseline + ink.top())));
+
+        const int fullHeight = std::max(3, static_cast<int>(std::lround(MarkHeight * scale)));
+        const int glyphsEnd =
+            option.text.isEmpty() ? static_cast<int>(deviceX(cell.left())) : inkRight + 1;
+        // The height that fits between the glyphs, a pixel apart, and `right`.
+        const auto fitting = [&](int right) {
+            return std::min(fullHeight, (right - glyphsEnd + 1) / 2);
+        };
+        int right = static_cast<int>(std::lround(deviceX(cell.right() + 1 - MarkGap))) - 1;
+        // Short of room, the mark takes all but the cell's last pixel column.
+        if (fitting(right) < fullHeight)
+            right = static_cast<int>(std::lround(deviceX(cell.right() + 1))) - 2;
+        const int height = fitting(right);
+        const int middle = static_cast<int>(std::lround(deviceY(cell.center().y() + 1)));
+        if (height >= 2) {
+            drawMark(painter, right, middle - height / 2, height, move == PriceMove::Longer,
+                     colour);
+            return;
+        }
+        const int top = static_cast<int>(std::lround(deviceY(cell.top()))) + 1;
+        if (top + 2 < inkTop)
+            drawMark(painter, right, top, 2, move == PriceMove::Longer, colour);
     });
 }
 

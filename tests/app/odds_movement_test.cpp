@@ -26,6 +26,8 @@ private slots:
     void initTestCase();
     void marksDrawn_data();
     void marksDrawn();
+    void marksBesideTheText_data();
+    void marksBesideTheText();
     void tableUnchangedWithoutMovement();
     void tooltips_data();
     void tooltips();
@@ -193,6 +195,95 @@ void OddsMovementTest::marksDrawn() {
 }
 
 // With a history in which nothing moved, the table is pixel for pixel what it is without one.
+void OddsMovementTest::marksBesideTheText_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("decimals");
+    for (const double scale : {1.0, 1.25, 1.5, 2.0})
+        for (const bool decimals : {false, true})
+            QTest::addRow("%g%s", scale, decimals ? ", decimals" : "") << scale << decimals;
+}
+
+// The widest prices, in every odds column, both formats and at every scale: no pixel of a mark
+// on or beside a pixel of the price's glyphs. Where a cell has no room for both, the mark gives
+// way, never the text.
+void OddsMovementTest::marksBesideTheText() {
+    QFETCH(double, scale);
+    QFETCH(bool, decimals);
+    const auto match = [](const char* team, const char* odds1, const char* draw,
+                          const char* odds2) {
+        return std::string{"  <Match id=\"1\">\n      <Name>"} + team +
+               " v Blues</Name>\n      <Date>2026-12-13 15:00</Date>\n    <Bet type=\"SM\">\n"
+               "      <line name=\"odds1\">" +
+               odds1 + "</line>\n      <line name=\"oddsdraw\">" + draw +
+               "</line>\n      <line name=\"odds2\">" + odds2 + "</line>\n    </Bet>\n  </Match>\n";
+    };
+    const std::string odds = "<?xml version=\"1.0\"?>\n<!--13-12-2026 10:00:00 GMT-->\n"
+                             "<Competition id=\"SOC\" sprtyp=\"FB\" compno=\"1\" name=\"L\">\n" +
+                             match("Reds", "+1400", "-1010", "+1250") +
+                             match("Greens", "+250", "+12500", "-10100") +
+                             match("Golds", "-105", "+105", "-110") + "</Competition>\n";
+    TestWindow test{odds.c_str()};
+    {
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        const auto at = [](const char* team, MatchOdds prices) {
+            return FeedMatch{{"soccer", "2026-12-13 15:00", team, "Blues"}, std::move(prices)};
+        };
+        OddsHistory history{(test.dir.path() + "/history.sqlite").toStdString()};
+        history.record(
+            {"a",
+             now - Day,
+             {at("Reds", {"+100", "+100", "+100"}), at("Greens", {"+100", "+100", "+100"}),
+              at("Golds", {"+100", "+100", "+100"})}});
+        history.record(
+            {"b",
+             now - Minute,
+             {at("Reds", {"+1400", "-1010", "+1250"}), at("Greens", {"+250", "+12500", "-10100"}),
+              at("Golds", {"-105", "+105", "-110"})}});
+    }
+    test.window->show();
+    test.control<QAbstractButton>("soccerButton")->click();
+    if (decimals)
+        test.control<QRadioButton>("decimalOption")->click();
+    auto* grid = test.control<OddsGrid>("oddsGrid");
+    grid->clearSelection();
+    grid->setCurrentIndex({});
+    const QImage marked = rendered(*grid, scale);
+    grid->setMovementShown(false);
+    const QImage plain = rendered(*grid, scale);
+    grid->setMovementShown(true);
+
+    int marks = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 2; column <= 4; ++column) {
+            const QModelIndex index = grid->model()->index(row, column);
+            const QRect cell =
+                grid->visualRect(index).translated(grid->viewport()->mapTo(grid, QPoint{}));
+            const QRect device{(QPointF{cell.topLeft()} * scale).toPoint(),
+                               (QPointF{cell.bottomRight()} * scale).toPoint()};
+            const QColor background = plain.pixelColor(device.topLeft());
+            const auto isMark = [&](int x, int y) {
+                const QColor colour = marked.pixelColor(x, y);
+                return colour == LongerMark || colour == ShorterMark;
+            };
+            for (int y = device.top(); y < device.bottom(); ++y)
+                for (int x = device.left(); x < device.right(); ++x) {
+                    if (!isMark(x, y))
+                        continue;
+                    ++marks;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            QVERIFY2(plain.pixelColor(x + dx, y + dy) == background,
+                                     qPrintable(QStringLiteral("row %1 column %2: mark at %3,%4 "
+                                                               "touches the text")
+                                                    .arg(row)
+                                                    .arg(column)
+                                                    .arg(x)
+                                                    .arg(y)));
+                }
+        }
+    QVERIFY(marks > 0);
+}
+
 void OddsMovementTest::tableUnchangedWithoutMovement() {
     MovedWindow unmoved{false};
     const QImage withHistory = rendered(*unmoved.table(), 1.5);
