@@ -4,8 +4,8 @@
 #include "app/click_label.h"
 #include "app/crisp_icon.h"
 #include "app/flat_button.h"
-#include "app/odds_grid.h"
 #include "app/stamp_label.h"
+#include "app/table/odds_grid.h"
 #include "build_config.h"
 #include "odds/sports.h"
 

@@ -3,7 +3,7 @@
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/main_window.h"
-#include "app/odds_grid.h"
+#include "app/table/odds_grid.h"
 #include "cli/cli_escape.h"
 #include "odds/string_grid.h"
 

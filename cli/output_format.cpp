@@ -1,8 +1,8 @@
 #include "cli/output_format.h"
 
 #include "app/main_window.h"
-#include "app/odds_grid.h"
-#include "app/separated_text.h"
+#include "app/table/odds_grid.h"
+#include "app/table/separated_text.h"
 #include "cli/cli_driver.h"
 #include "cli/cli_escape.h"
 #include "odds/odds_table.h"

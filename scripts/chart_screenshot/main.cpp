@@ -5,8 +5,8 @@
 //   brenlow-chart-screenshot [--decimals]
 
 #include "app/application.h"
-#include "app/odds_chart_window.h"
-#include "app/odds_step_chart.h"
+#include "app/history_window/odds_chart_window.h"
+#include "app/history_window/odds_step_chart.h"
 #include "feed_drift.h"
 #include "history/feed_matches.h"
 #include "odds/odds_cell.h"

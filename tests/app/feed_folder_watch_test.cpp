@@ -1,5 +1,5 @@
 #include "app/feed_folder_watch.h"
-#include "app/odds_grid.h"
+#include "app/table/odds_grid.h"
 #include "app_test_support.h"
 #include "cli_run.h"
 #include "history/feed_matches.h"

@@ -1,7 +1,7 @@
-#include "app/string_grid_model.h"
+#include "app/table/string_grid_model.h"
 #include "app_test_support.h"
 
-#include "app/odds_grid.h"
+#include "app/table/odds_grid.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "app/odds_chart_window.h"
-#include "app/odds_grid.h"
+#include "app/history_window/odds_chart_window.h"
+#include "app/table/odds_grid.h"
 #include "app_test_support.h"
 #include "history/odds_history.h"
 

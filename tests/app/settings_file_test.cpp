@@ -1,4 +1,4 @@
-#include "app/odds_grid.h"
+#include "app/table/odds_grid.h"
 #include "app_test_support.h"
 
 #include <QDir>

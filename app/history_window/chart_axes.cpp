@@ -1,4 +1,4 @@
-#include "app/chart_axes.h"
+#include "app/history_window/chart_axes.h"
 
 #include <QDateTime>
 #include <algorithm>

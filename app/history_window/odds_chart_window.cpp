@@ -1,10 +1,10 @@
-#include "app/odds_chart_window.h"
+#include "app/history_window/odds_chart_window.h"
 
-#include "app/chart_axes.h"
 #include "app/classic_look.h"
-#include "app/odds_step_chart.h"
-#include "app/price_steps.h"
-#include "app/separated_text.h"
+#include "app/history_window/chart_axes.h"
+#include "app/history_window/odds_step_chart.h"
+#include "app/history_window/price_steps.h"
+#include "app/table/separated_text.h"
 #include "history/odds_history.h"
 #include "platform/qt/shown_text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/chart_axes.h"
-#include "app/price_steps.h"
+#include "app/history_window/chart_axes.h"
+#include "app/history_window/price_steps.h"
 
 #include <QWidget>
 #include <array>

@@ -1,8 +1,7 @@
-#include "app/price_steps.h"
+#include "app/history_window/price_steps.h"
 
 #include "history/odds_history.h"
 #include "platform/errors.h"
-
 
 namespace {
 

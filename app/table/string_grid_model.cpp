@@ -1,4 +1,4 @@
-#include "app/string_grid_model.h"
+#include "app/table/string_grid_model.h"
 
 #include "odds/string_grid.h"
 #include "platform/qt/shown_text.h"

@@ -1,4 +1,4 @@
-#include "app/separated_text.h"
+#include "app/table/separated_text.h"
 
 QString separatedField(QString text) {
     if (!text.contains(u'\\') && !text.contains(u'\t') && !text.contains(u'\r') &&

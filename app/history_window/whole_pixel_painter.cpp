@@ -1,4 +1,4 @@
-#include "app/whole_pixel_painter.h"
+#include "app/history_window/whole_pixel_painter.h"
 
 #include <algorithm>
 

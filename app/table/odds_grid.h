@@ -78,6 +78,8 @@ private:
     void drawFocusRow();
     // The movement of the cell at `index`; null for a cell that is no odds cell.
     const CellMovement* movementAt(const QModelIndex& index) const;
+    // What the cell's movement tells in words, for screen readers; empty where nothing moved.
+    QString movementNoteAt(const QModelIndex& index) const;
     // Calls `draw` with a painter on the viewport for each shown cell of a price that moved at
     // the latest Update, while the marks are on.
     template <typename Draw> void forEachMovedCell(Draw&& draw);

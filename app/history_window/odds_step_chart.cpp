@@ -1,6 +1,6 @@
-#include "app/odds_step_chart.h"
+#include "app/history_window/odds_step_chart.h"
 
-#include "app/whole_pixel_painter.h"
+#include "app/history_window/whole_pixel_painter.h"
 #include "platform/qt/shown_text.h"
 
 #include <QMouseEvent>
