@@ -93,6 +93,22 @@ QSize OddsStepChart::sizeHint() const {
     return QSize{600, 320};
 }
 
+QSize OddsStepChart::minimumSizeHint() const {
+    const QFontMetricsF metrics{font()};
+    double legend = 0;
+    for (const char* name : PriceNames)
+        legend +=
+            LegendSample + 6 + metrics.horizontalAdvance(QString::fromLatin1(name)) + LegendGap;
+    const double labels = metrics.horizontalAdvance(QStringLiteral("-10000")) + 12;
+    const double times =
+        2 * (metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + TimeTickGap) + DataPad +
+        RunOnPad;
+    // The plot's area between the legend above and the time labels below, as plot() lays out.
+    const double height = metrics.height() * 4 + 8 + 2 * DataPad + 2 * PriceTickSpacing;
+    return QSize{static_cast<int>(std::ceil(labels + std::max(legend, times) + 12)),
+                 static_cast<int>(std::ceil(height))};
+}
+
 double OddsStepChart::Plot::x(std::int64_t time) const {
     if (to == from)
         return data.left();

@@ -27,6 +27,9 @@ public:
     // plot or before the first change.
     QString readoutAt(QPoint place) const;
     QSize sizeHint() const override;
+    // Room for the whole legend, two time ticks and two price ticks, so that the chart stays
+    // legible however small its window is made.
+    QSize minimumSizeHint() const override;
 
 signals:
     void readoutChanged(const QString& text);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -51,6 +52,7 @@ private slots:
     void gapsEndTheLines();
     void readoutFollowsThePointer();
     void closesWithTheMainWindow();
+    void legibleAtItsSmallest();
 };
 
 namespace {
@@ -644,6 +646,33 @@ void OddsChartTest::closesWithTheMainWindow() {
     QVERIFY(first->isVisible());
     main.window->close();
     QTRY_VERIFY(first.isNull());
+}
+
+// Made as small as its layout lets it, the chart still shows the whole legend and all three
+// lines the right way up.
+void OddsChartTest::legibleAtItsSmallest() {
+    QWidget box;
+    auto* plot = new OddsStepChart{&box};
+    auto* layout = new QVBoxLayout{&box};
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plot);
+    plot->showSteps(priceSteps(handMadeChanges(), OddsFormat::American, '.'), OddsFormat::American,
+                    '.');
+    box.show();
+    box.resize(1, 1);
+    QVERIFY(plot->width() > 1);
+    QVERIFY(plot->pointAt(Start, payout(200)).y() < plot->pointAt(Start, payout(-150)).y());
+    const QImage image = rendered(*plot, 1);
+    for (const QColor& colour : lineColours()) {
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == colour;
+        QVERIFY2(pixels > 40, qPrintable(colour.name()));
+    }
+    // The legend's three names and samples in a row fit.
+    const QFontMetrics metrics{plot->font()};
+    QVERIFY(plot->width() > metrics.horizontalAdvance(QStringLiteral("Team 1 Draw Team 2")) + 150);
 }
 
 QTEST_MAIN(OddsChartTest)
