@@ -7,7 +7,6 @@
 #include "platform/decimal_separator.h"
 
 #include <ctime>
-#include <fcntl.h>
 #include <map>
 #include <string_view>
 #include <sys/stat.h>
@@ -98,16 +97,19 @@ bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
     return true;
 }
 
+bool OddsBoard::showsNamesOf(int row, const MatchKey& match) const {
+    return m_grid.cell(DateColumn, row) == match.date &&
+           m_grid.cell(Team1Column, row) == match.team1 &&
+           m_grid.cell(Team2Column, row) == match.team2;
+}
+
 MatchKey OddsBoard::matchAt(int row) const {
     MatchKey match{std::string{m_sport.word}, std::string{m_grid.cell(DateColumn, row)},
                    std::string{m_grid.cell(Team1Column, row)},
                    std::string{m_grid.cell(Team2Column, row)}};
     // A match listed again with the same date and teams is told apart by its order.
     for (int above = 1; above < row; ++above)
-        if (m_grid.cell(DateColumn, above) == match.date &&
-            m_grid.cell(Team1Column, above) == match.team1 &&
-            m_grid.cell(Team2Column, above) == match.team2)
-            ++match.occurrence;
+        match.occurrence += showsNamesOf(above, match);
     return match;
 }
 
@@ -118,26 +120,13 @@ OddsHistory* OddsBoard::openHistory() const {
         m_history.reset();
         return nullptr;
     }
-    {
-        // Whatever sits in the store's names, the same words as an Update's.
-        const int folder = ::open(m_feed.folder.empty() ? "." : m_feed.folder.c_str(),
-                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            const auto closeFolder = [folder] { ::close(folder); };
-            try {
-                store_files::checkNames(folder);
-            } catch (...) {
-                closeFolder();
-                throw;
-            }
-            closeFolder();
-        }
-    }
     const std::pair identity{status.st_dev, status.st_ino};
     if (m_history && !m_historyUnchanging && identity == m_historyFile)
         return m_history.get();
     m_history.reset();
     m_historyFile = identity;
+    // Whatever sits in the store's names, the same words as an Update's.
+    store_files::checkNames(m_feed.folder);
     try {
         m_history = std::make_unique<OddsHistory>(file, OddsHistory::Durability::Synced,
                                                   OddsHistory::Access::ReadOnly);
@@ -168,9 +157,7 @@ int OddsBoard::rowOf(const MatchKey& match) const {
         return -1;
     int occurrence = 0;
     for (int row = 1; row < m_grid.rowCount(); ++row)
-        if (m_grid.cell(DateColumn, row) == match.date &&
-            m_grid.cell(Team1Column, row) == match.team1 &&
-            m_grid.cell(Team2Column, row) == match.team2 && occurrence++ == match.occurrence)
+        if (showsNamesOf(row, match) && occurrence++ == match.occurrence)
             return row;
     return -1;
 }

@@ -85,6 +85,8 @@ private:
     OddsHistory* openHistory() const;
     // Reads movement() for the table just rebuilt; a history that cannot be read leaves none.
     void readMovement();
+    // Whether table row `row` shows the date and teams of `match`.
+    bool showsNamesOf(int row, const MatchKey& match) const;
     // Moves a damaged store aside; returns the warning that says where, or none when it stays.
     std::optional<std::string> setDamagedHistoryAside();
 

@@ -306,7 +306,8 @@ void OddsHistory::prune(std::int64_t cutOff, std::optional<std::int64_t> previou
     bounds.reset();
     m_database->prepare("DELETE FROM pruning").run();
     m_database->prepare("INSERT INTO pruning (cut_off) VALUES (:cut_off)").bind(1, cutOff).run();
-    if (older <= previousOlder && atCutOff <= previousOlder)
+    // Nothing has come within the cut-off since the last pruning.
+    if (atCutOff <= previousOlder)
         return;
     m_database->execute(
         "CREATE TEMP TABLE IF NOT EXISTS pruned (match_id INTEGER, update_id INTEGER); "

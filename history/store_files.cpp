@@ -37,13 +37,14 @@ std::string timeTag(std::int64_t now) {
     return stamp;
 }
 
-bool exists(int folder, const std::string& name) {
+// The status of `name` itself, never of what a link there points to; none when it is missing.
+std::optional<struct stat> statusOf(int folder, const std::string& name) {
     struct stat status {};
     if (sys_io::lstatAt(folder, name.c_str(), &status) == 0)
-        return true;
+        return status;
     if (errno != ENOENT)
         throwSystemError(name, errno);
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,15 +52,24 @@ bool exists(int folder, const std::string& name) {
 void checkNames(int folder) {
     for (const char* suffix : Suffixes) {
         const std::string name = std::string{StoreName} + suffix;
-        struct stat status {};
-        if (sys_io::lstatAt(folder, name.c_str(), &status) != 0) {
-            if (errno == ENOENT)
-                continue;
-            throwSystemError(name, errno);
-        }
-        if (!S_ISREG(status.st_mode))
+        const std::optional<struct stat> status = statusOf(folder, name);
+        if (status && !S_ISREG(status->st_mode))
             throw HistoryError{name + " is not a regular file", false};
     }
+}
+
+void checkNames(const std::filesystem::path& folder) {
+    const int fd = sys_io::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY);
+    if (fd < 0)
+        throwSystemError(folder.string(), errno);
+    try {
+        checkNames(fd);
+    } catch (...) {
+        sys_io::close(fd);
+        throw;
+    }
+    if (sys_io::close(fd) != 0)
+        throwSystemError(folder.string(), errno);
 }
 
 std::optional<StoreHeader> readHeader(int folder) {
@@ -99,14 +109,8 @@ std::optional<StoreHeader> readHeader(int folder) {
 }
 
 bool holdsData(int folder, const char* suffix) {
-    const std::string name = std::string{StoreName} + suffix;
-    struct stat status {};
-    if (sys_io::lstatAt(folder, name.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return false;
-        throwSystemError(name, errno);
-    }
-    return status.st_size > 0;
+    const std::optional<struct stat> status = statusOf(folder, std::string{StoreName} + suffix);
+    return status && status->st_size > 0;
 }
 
 bool createStore(int folder, const struct stat& odds) {
@@ -165,7 +169,7 @@ std::string moveAside(int folder, const std::string& name,
         const std::string aside = number == 1 ? stem : stem + "-" + std::to_string(number);
         bool free = true;
         for (const char* suffix : suffixes)
-            free = free && !exists(folder, aside + suffix);
+            free = free && !statusOf(folder, aside + suffix);
         if (!free)
             continue;
         bool taken = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct StoreHeader {
 // Refuses a link, a FIFO, a folder or anything else but a regular file under any of the store's
 // names, which SQLite would otherwise follow, block on or read.
 void checkNames(int folder);
+// The same for the folder at `folder`, for a reader that holds no folder open.
+void checkNames(const std::filesystem::path& folder);
 
 // The store's header; none when there is no store yet or it is empty. A file that is no SQLite
 // database throws a damaged HistoryError.
