@@ -4,9 +4,9 @@
 #include "history/match_recorder.h"
 #include "history/sqlite_database.h"
 #include "history/store_vfs.h"
+#include "platform/file_identity.h"
 
 #include <random>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -209,15 +209,15 @@ void OddsHistory::upgradeSchema() {
 
 namespace {
 
-// What tells one odds file from another without reading it: a feed installed is a new file, and
-// one rewritten in place has another size or time.
+// The odds file's identity as the store keeps it: a feed installed is a new file, and one
+// rewritten in place has another size or time.
 std::string feedFileOf(int oddsFd) {
-    struct stat status {};
-    if (::fstat(oddsFd, &status) != 0)
+    const std::optional<FileIdentity> file = fileIdentity(oddsFd);
+    if (!file)
         return {};
-    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
-           std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
-           std::to_string(status.st_mtim.tv_nsec);
+    return std::to_string(file->device) + ":" + std::to_string(file->inode) + ":" +
+           std::to_string(file->size) + ":" + std::to_string(file->modifiedSeconds) + "." +
+           std::to_string(file->modifiedNanoseconds);
 }
 
 } // namespace

@@ -21,3 +21,5 @@ struct FileIdentity {
 // there. Only a look that decides whether to read the file again, and that read reports whatever
 // goes wrong, so a failure here is no error.
 std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The same of the open file `fd`.
+std::optional<FileIdentity> fileIdentity(int fd);
