@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <cstring>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -150,6 +151,13 @@ void CliTest::run() {
 
 namespace {
 
+// The fixture's feed as odds.xml in `dir`.
+void writeOddsFixture(const QTemporaryDir& dir) {
+    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+    QVERIFY(odds.open(QIODevice::WriteOnly));
+    QCOMPARE(odds.write(OddsFixture), qint64(std::strlen(OddsFixture)));
+}
+
 // The action words in the usage text fill each line to at most 72 columns after their indent,
 // and a line breaks only where the next word would not have fitted.
 void expectActionsWrapped(const QByteArray& usage) {
@@ -218,10 +226,7 @@ void CliTest::otherFeedSchemes() {
     const IdleListener listener;
     QVERIFY(listener.port() != 0);
     const QTemporaryDir dir;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
+    writeOddsFixture(dir);
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%1"), QString::number(listener.port()));
 
@@ -344,10 +349,7 @@ void CliTest::commandLines() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     const QTemporaryDir dir;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
+    writeOddsFixture(dir);
     if (program == QStringLiteral(BRENLOW_CLI) && !arguments.contains(QStringLiteral("-dir")))
         arguments = QStringList{"--dir", dir.path()} + arguments;
 
@@ -377,10 +379,7 @@ void CliTest::settingsFileNotRegular_data() {
 void CliTest::settingsFileNotRegular() {
     QFETCH(bool, fifo);
     const QTemporaryDir dir;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
+    writeOddsFixture(dir);
     const QTemporaryDir config;
     QVERIFY(QDir{config.path()}.mkdir(QStringLiteral("brenlow")));
     const QString settings = config.filePath(QStringLiteral("brenlow/brenlow.conf"));
