@@ -1,13 +1,19 @@
 #include "app/window_update_host.h"
 
+#include "platform/errors.h"
 #include "platform/user_output.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -58,20 +64,32 @@ void WindowUpdateHost::processPendingEvents() {
 }
 
 void WindowUpdateHost::runLongWork(const std::function<void()>& work) {
+    // The worker tells its end through a descriptor and never calls Qt: Qt gives every thread
+    // that calls it data of its own, which can outlive a short-lived thread.
+    const int done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (done < 0)
+        file_error::throwFromErrno(errno);
     if (!std::exchange(m_holdingInput, true))
         qApp->installEventFilter(this);
-    QEventLoop loop;
     std::exception_ptr error;
-    std::thread worker{[&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }};
-    loop.exec();
-    worker.join();
+    {
+        QEventLoop loop;
+        QSocketNotifier notifier{done, QSocketNotifier::Read};
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        std::thread worker{[&] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::uint64_t one = 1;
+            // The counter starts at zero and this is its one write, so it cannot be refused.
+            [[maybe_unused]] const ssize_t written = ::write(done, &one, sizeof one);
+        }};
+        loop.exec();
+        worker.join();
+    }
+    ::close(done);
     if (error)
         std::rethrow_exception(error);
 }

@@ -249,12 +249,12 @@ void CliFormatsTest::teamNameInTextAndJson() {
                             name + " v B</Name>\n</Match>\n</Competition>\n";
 
     const CliResult textRun = runOn(odds, {});
-    QCOMPARE(textRun.exitCode, 0);
+    QVERIFY(ranWell(textRun));
     // The one match's row: no date, the name, no odds, then "B".
     QVERIFY2(textRun.out.contains("\n\t" + text + "\t\t\t\tB\n"), textRun.out.constData());
 
     const CliResult run = runOn(odds, {"--format", "json"});
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY(ranWell(run));
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     const QJsonArray rows = document.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 1);
@@ -272,7 +272,7 @@ void CliFormatsTest::help_data() {
 void CliFormatsTest::help() {
     QFETCH(QStringList, arguments);
     const CliResult result = runCli(arguments);
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
     QCOMPARE(result.err, QByteArray());
     const QString out = QString::fromUtf8(result.out);
     QVERIFY(out.startsWith(QStringLiteral("usage: brenlow-cli ")));
@@ -294,7 +294,7 @@ void CliFormatsTest::version_data() {
 void CliFormatsTest::version() {
     QFETCH(QStringList, arguments);
     const CliResult result = runCli(arguments);
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
     QCOMPARE(result.out, QByteArray("brenlow-cli " BRENLOW_VERSION "\n"));
     QCOMPARE(result.err, QByteArray());
 }

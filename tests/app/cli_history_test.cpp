@@ -164,7 +164,7 @@ void CliHistoryTest::movementInJson() {
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const CliResult result = folder.update(NewFeed, {format, "--format", "json"});
     const qint64 after = QDateTime::currentSecsSinceEpoch();
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
     const QJsonObject document = jsonOf(result);
     QCOMPARE(document["events"].toArray().size(), 0);
 
@@ -195,11 +195,11 @@ void CliHistoryTest::historyAction_data() {
 void CliHistoryTest::historyAction() {
     QFETCH(QString, format);
     const HistoryFolder folder;
-    QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
+    QVERIFY(ranWell(folder.update(NewFeed, {})));
     const QString now = QString::fromStdString(
         sqlite(folder.historyPath(), "SELECT max(recorded_at) FROM updates"));
     const CliResult result = folder.run({"soccer", "decimals", "history", "--format", format});
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
 
     if (format == QLatin1String{"tsv"}) {
         const QString expected = "soccer\t2026-12-20 15:00\tReds\tBlues\t" +
@@ -257,7 +257,7 @@ void CliHistoryTest::leavingInHistory() {
         history.record({"c", OldFeedTime, {{reds, odds}}});
     }
     const CliResult result = folder.run({"soccer", "history", "--format", format});
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
     if (format == QLatin1String{"json"}) {
         const QJsonArray changes = jsonOf(result)["history"][0]["changes"].toArray();
         QCOMPARE(changes.size(), 3);
@@ -280,7 +280,7 @@ void CliHistoryTest::tableOutputUnchangedByHistory_data() {
 void CliHistoryTest::tableOutputUnchangedByHistory() {
     QFETCH(QString, format);
     const HistoryFolder folder;
-    QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
+    QVERIFY(ranWell(folder.update(NewFeed, {})));
     QVERIFY(QFile::exists(folder.historyPath()));
     const CliResult withHistory = folder.run({"decimals", "--format", format});
 
@@ -288,7 +288,7 @@ void CliHistoryTest::tableOutputUnchangedByHistory() {
     QVERIFY(writeFile(bare.oddsPath(), NewFeed));
     const CliResult without = bare.run({"decimals", "--format", format});
     QVERIFY(!QFile::exists(bare.historyPath()));
-    QCOMPARE(withHistory.exitCode, 0);
+    QVERIFY(ranWell(withHistory));
     QCOMPARE(withHistory.out, without.out);
 }
 
@@ -332,7 +332,7 @@ void CliHistoryTest::unusableHistoryIsOneWarning() {
     const CliResult result =
         folder.update(NewFeed, QStringList{"--format", format} +
                                    (withHistory ? QStringList{"history"} : QStringList{}));
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ranWell(result));
     QFile odds{folder.oddsPath()};
     QVERIFY(odds.open(QIODevice::ReadOnly));
     QCOMPARE(odds.readAll(), NewFeed);
@@ -369,7 +369,7 @@ void CliHistoryTest::historyTakesOddsXmlsOwnerAndMode() {
     const bool root = geteuid() == 0;
     if (root)
         QCOMPARE(chown(odds.constData(), 65534, 65534), 0);
-    QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
+    QVERIFY(ranWell(folder.update(NewFeed, {})));
 
     // The log goes with the last connection; where it stays, it is as closed as the store.
     for (const QString& name : {folder.historyPath(), folder.historyPath() + "-wal"}) {
@@ -414,7 +414,7 @@ void CliHistoryTest::keepDaysSetting() {
         history.record(feed("-140", now - 30 * Day));
         history.record(feed("-150", now - 29 * Day));
     }
-    QCOMPARE(folder.update(NewFeed, {}).exitCode, 0);
+    QVERIFY(ranWell(folder.update(NewFeed, {})));
     QCOMPARE(sqlite(folder.historyPath(), "SELECT count(*) FROM changes"),
              std::to_string(changesKept));
 }

@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include <QProcess>
+#include <QtGlobal>
 
 CliResult runCli(const QStringList& arguments, const QString& workingDir,
                  const std::vector<std::pair<QString, QString>>& environment) {
@@ -20,4 +21,11 @@ CliResult runCli(const QStringList& arguments, const QString& workingDir,
         return {-1, process.readAllStandardOutput(), "(killed: still running after a minute)"};
     }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool ranWell(const CliResult& result) {
+    if (result.exitCode != 0)
+        qWarning("brenlow-cli ended with exit status %d:\n%s", result.exitCode,
+                 result.err.constData());
+    return result.exitCode == 0;
 }

@@ -16,3 +16,7 @@ struct CliResult {
 // running after a minute is killed and gives exit code -1.
 CliResult runCli(const QStringList& arguments, const QString& workingDir = {},
                  const std::vector<std::pair<QString, QString>>& environment = {});
+
+// True when the run ended with exit status 0; otherwise prints its status and error output, so
+// that a failing test shows why.
+bool ranWell(const CliResult& result);

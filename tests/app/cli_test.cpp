@@ -395,13 +395,13 @@ void CliTest::settingsFileNotRegular() {
     };
 
     const CliResult text = run("text");
-    QCOMPARE(text.exitCode, 0);
+    QVERIFY(ranWell(text));
     QVERIFY2(text.out.startsWith("warning: " + warning.toUtf8() + "\nselection: Soccer American\n"),
              text.out.constData());
     QCOMPARE(text.out.count("warning: "), 1);
 
     const CliResult json = run("json");
-    QCOMPARE(json.exitCode, 0);
+    QVERIFY(ranWell(json));
     const QJsonArray events = QJsonDocument::fromJson(json.out).object()[u"events"].toArray();
     QCOMPARE(events, (QJsonArray{QJsonObject{{"kind", "warning"}, {"text", warning}}}));
 

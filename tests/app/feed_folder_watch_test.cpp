@@ -176,7 +176,7 @@ void FeedFolderWatchTest::followsInstallElsewhere() {
     } else {
         const CliResult result = updateElsewhere(
             how == QLatin1String("target") ? elsewhere.path() : dir.path(), newFeed);
-        QCOMPARE(result.exitCode, 0);
+        QVERIFY(ranWell(result));
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(stamp(window), std::string{"13-12-2026\r\n09:30:00 GMT"},
@@ -271,7 +271,7 @@ void FeedFolderWatchTest::noNewFeedNoRebuild() {
         writeFile(window.dir.filePath(QStringLiteral("notes.txt")), "notes");
     } else if (change == QLatin1String("refused update")) {
         const CliResult result = updateElsewhere(window.dir.path(), "<html>busy</html>");
-        QCOMPARE(result.exitCode, 0);
+        QVERIFY(ranWell(result));
         QVERIFY(result.out.startsWith("message: Please wait at least 2 min between updates\n"));
     } else {
         window.removeOdds();
