@@ -2,6 +2,7 @@
 
 #include "app/grid_line.h"
 #include "app/table/grid_geometry.h"
+#include "app/table/odds_grid_delegate.h"
 #include "app/table/separated_text.h"
 #include "app/table/string_grid_model.h"
 #include "platform/qt/shown_text.h"
@@ -34,8 +35,9 @@ constexpr int RowPitch = RowHeight + GridLine;
 
 OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}, m_grid{grid} {
     m_model = new StringGridModel{m_grid, this};
-    m_model->setCellNote([this](const QModelIndex& index) { return movementNoteAt(index); });
     setModel(m_model);
+    m_delegate = new OddsGridDelegate{this};
+    setItemDelegate(m_delegate);
     setUpColumns();
     setUpRows();
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -160,11 +162,25 @@ void OddsGrid::keepTopRowWhole() {
 }
 
 void OddsGrid::paintEvent(QPaintEvent* event) {
-    drawMovementTints();
     QTableView::paintEvent(event);
     drawGridLines();
-    drawMovementMarks();
     drawFocusRow();
+}
+
+void OddsGrid::showMovement(const TableMovement& movement) {
+    m_model->setMovement(movement);
+}
+
+bool OddsGrid::movementShown() const {
+    return m_delegate->movementShown();
+}
+
+void OddsGrid::setMovementShown(bool shown) {
+    if (shown == movementShown())
+        return;
+    m_delegate->setMovementShown(shown);
+    viewport()->update();
+    emit movementShownChanged(shown);
 }
 
 // The last pixel row and column of every cell, as far as the rows and columns reach.
@@ -240,7 +256,7 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     QAction* movementAction =
         menu.addAction(QStringLiteral("Show odds &movement"), this, &OddsGrid::setMovementShown);
     movementAction->setCheckable(true);
-    movementAction->setChecked(m_movementShown);
+    movementAction->setChecked(movementShown());
     // Return then chooses the first item, as in any menu opened from the keyboard.
     if (event->reason() != QContextMenuEvent::Mouse)
         menu.setActiveAction(copyAction);

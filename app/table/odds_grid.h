@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <vector>
 
+class OddsGridDelegate;
 class StringGridModel;
 
 // The odds table: the grid's data in a view with six columns of set widths and rows 15 pixels
@@ -16,7 +17,8 @@ class StringGridModel;
 // put the selected rows on the clipboard; Ctrl+H and the menu's "Odds history…" ask for the
 // current match's history. The menu opens with the right button, the Menu key or Shift+F10.
 // Odds that moved at the latest Update are marked, longer and shorter apart by colour and by an
-// up or down mark; a tooltip tells any moved price's previous value.
+// up or down mark; a tooltip tells any moved price's previous value. The cells' texts, marks and
+// descriptions come from its model and are drawn by its delegate.
 class OddsGrid : public QTableView {
     Q_OBJECT
 public:
@@ -44,7 +46,7 @@ public:
     void copy();
     // Marks the cells by `movement`, which must outlive the view.
     void showMovement(const TableMovement& movement);
-    bool movementShown() const { return m_movementShown; }
+    bool movementShown() const;
     void setMovementShown(bool shown);
     // The grid row of the current match, or -1 when the current row holds none: the title row,
     // which is row 0 whether fixed or not, or the empty row that a stopped rebuild leaves.
@@ -67,7 +69,6 @@ protected:
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -76,20 +77,9 @@ private:
     void keepTopRowWhole();
     void drawGridLines();
     void drawFocusRow();
-    // The movement of the cell at `index`; null for a cell that is no odds cell.
-    const CellMovement* movementAt(const QModelIndex& index) const;
-    // What the cell's movement tells in words, for screen readers; empty where nothing moved.
-    QString movementNoteAt(const QModelIndex& index) const;
-    // Calls `draw` with a painter on the viewport for each shown cell of a price that moved at
-    // the latest Update, while the marks are on.
-    template <typename Draw> void forEachMovedCell(Draw&& draw);
-    // The tint under moved prices' text, and the marks over them.
-    void drawMovementTints();
-    void drawMovementMarks();
     void requestHistory();
 
     const StringGrid& m_grid;
     StringGridModel* m_model{};
-    const TableMovement* m_movement{};
-    bool m_movementShown = true;
+    OddsGridDelegate* m_delegate{};
 };

@@ -1,7 +1,42 @@
 #include "app/table/string_grid_model.h"
 
+#include "app/table/grid_geometry.h"
+#include "board/odds_movement.h"
 #include "odds/string_grid.h"
 #include "platform/qt/shown_text.h"
+
+#include <QDateTime>
+
+namespace {
+
+// When a price changed: the time alone today, with the day before that.
+QString changeTime(std::int64_t time) {
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(time);
+    return changed.toString(changed.date() == QDate::currentDate() ? QStringLiteral("HH:mm")
+                                                                   : QStringLiteral("d MMM HH:mm"));
+}
+
+// A changed price's previous value as the table shows it.
+QString previousValue(const CellMovement& movement) {
+    return movement.was.empty() ? QStringLiteral("blank") : fromUtf8OrLatin1(movement.was);
+}
+
+// What a changed price's mark and tooltip tell, in words: "longer, was +200 at 14:02".
+QString movementNote(const CellMovement& movement) {
+    const QString was =
+        QStringLiteral("was %1 at %2").arg(previousValue(movement), changeTime(movement.changedAt));
+    switch (movement.move) {
+    case PriceMove::Longer:
+        return QStringLiteral("longer, ") + was;
+    case PriceMove::Shorter:
+        return QStringLiteral("shorter, ") + was;
+    case PriceMove::None:
+        break;
+    }
+    return was;
+}
+
+} // namespace
 
 StringGridModel::StringGridModel(const StringGrid& grid, QObject* parent)
     : QAbstractTableModel{parent}, m_grid{grid}, m_rows{grid.rowCount() - firstRow()},
@@ -23,11 +58,35 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
         return fromUtf8OrLatin1(shownPart(text));
     if (role == WholeTextRole)
         return fromUtf8OrLatin1(text);
-    if (role == Qt::AccessibleDescriptionRole && m_cellNote) {
-        const QString note = m_cellNote(index);
-        return note.isEmpty() ? QVariant{} : QVariant{note};
-    }
+    return movementData(index, role);
+}
+
+QVariant StringGridModel::movementData(const QModelIndex& index, int role) const {
+    using grid_geometry::FirstOddsColumn;
+    const int odds = index.column() - FirstOddsColumn;
+    if (!m_movement || odds < 0 || odds >= grid_geometry::OddsColumns)
+        return {};
+    const RowMovement* row = m_movement->row(index.row() + firstRow());
+    if (!row)
+        return {};
+    const CellMovement& movement = (*row)[static_cast<std::size_t>(odds)];
+    if (role == MoveRole)
+        return static_cast<int>(movement.move);
+    if (movement.changedAt == 0)
+        return {};
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("was %1, %2")
+            .arg(previousValue(movement), changeTime(movement.changedAt));
+    if (role == Qt::AccessibleDescriptionRole)
+        return movementNote(movement);
     return {};
+}
+
+void StringGridModel::setMovement(const TableMovement& movement) {
+    m_movement = &movement;
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_grid.colCount() - 1),
+                         {MoveRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,24 +1,25 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <functional>
 
 class StringGrid;
+class TableMovement;
 
 // The grid's cells for a view, without an item per cell. While the grid has a fixed row, row 0
 // is the header and the model's rows are the grid's rows below it; without one, row 0 is an
-// ordinary row. The program never fixes more than one row.
+// ordinary row. The program never fixes more than one row. An odds cell whose price changed
+// since the history began tells its previous price in its tooltip and, for screen readers, in
+// its accessible description; MoveRole tells which way a price moved at the latest Update.
 class StringGridModel : public QAbstractTableModel {
 public:
     // A cell's whole text, where Qt::DisplayRole gives the part a column can show.
     static constexpr int WholeTextRole = Qt::UserRole;
-
-    // What a cell tells beyond its text, for screen readers; empty where nothing.
-    using CellNote = std::function<QString(const QModelIndex& index)>;
+    // How the cell's price moved at the latest Update, as a PriceMove.
+    static constexpr int MoveRole = Qt::UserRole + 1;
 
     StringGridModel(const StringGrid& grid, QObject* parent);
-    // Gives each cell's note as its accessible description.
-    void setCellNote(CellNote note) { m_cellNote = std::move(note); }
+    // Tells each odds cell's movement by `movement`, which must outlive the model.
+    void setMovement(const TableMovement& movement);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,8 +34,10 @@ public:
     int firstRow() const;
 
 private:
+    QVariant movementData(const QModelIndex& index, int role) const;
+
     const StringGrid& m_grid;
-    CellNote m_cellNote;
+    const TableMovement* m_movement{};
     int m_rows{};
     unsigned long long m_revision{};
 };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPointer>
@@ -29,6 +30,7 @@ private slots:
     void marksBesideTheText_data();
     void marksBesideTheText();
     void tableUnchangedWithoutMovement();
+    void anotherViewOfTheModelShowsTheSame();
     void tooltips_data();
     void tooltips();
     void switchKeptAcrossStarts();
@@ -294,6 +296,39 @@ void OddsMovementTest::tableUnchangedWithoutMovement() {
     auto* table = bare.control<QTableView>("oddsGrid");
     table->clearSelection();
     QCOMPARE(rendered(*table, 1.5), withHistory);
+}
+
+// The movement lives in the table's model and is drawn by its delegate: another view of that model
+// with that delegate shows the same marks and tints and tells the same, with no board behind it.
+void OddsMovementTest::anotherViewOfTheModelShowsTheSame() {
+    MovedWindow window;
+    QTableView* table = window.table();
+    QTableView other;
+    other.setModel(table->model());
+    other.setItemDelegate(table->itemDelegate());
+    other.setGridStyle(Qt::NoPen);
+    other.verticalHeader()->hide();
+    other.horizontalHeader()->hide();
+    for (int col = 0; col < table->model()->columnCount(); ++col)
+        other.setColumnWidth(col, table->columnWidth(col));
+    other.resize(table->size());
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const QImage image = rendered(other, 1);
+    const auto rows = [&](int row, int col, const QColor& colour) {
+        return colourRows(image, other, other.model()->index(row, col), colour, 1);
+    };
+    QVERIFY(pointsDown(rows(0, 2, ShorterMark)));
+    QVERIFY(pointsUp(rows(1, 4, LongerMark)));
+    QVERIFY(!rows(0, 2, ShorterTint).isEmpty());
+    QVERIFY(rows(0, 3, ShorterMark).isEmpty() && rows(0, 3, LongerMark).isEmpty());
+
+    const QModelIndex reds = other.model()->index(0, 2);
+    QVERIFY(reds.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("was -120, ")));
+    QVERIFY(reds.data(Qt::AccessibleDescriptionRole)
+                .toString()
+                .startsWith(QStringLiteral("shorter, was -120 at ")));
+    QVERIFY(!other.model()->index(0, 3).data(Qt::ToolTipRole).isValid());
 }
 
 void OddsMovementTest::tooltips_data() {
