@@ -1,11 +1,13 @@
 #include "board/odds_board.h"
 
 #include "feed/locked_folder.h"
+#include "history/match_watch.h"
 #include "history/sqlite_database.h"
 #include "history/store_files.h"
 #include "odds/odds_table.h"
 #include "platform/decimal_separator.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string_view>
@@ -34,6 +36,7 @@ void OddsBoard::setOddsFormat(OddsFormat format) {
 // as a change, never as the one read.
 void OddsBoard::rebuild() {
     m_movement = {};
+    m_watchedRows.clear();
     m_rebuiltFrom = fileIdentity(m_oddsFile.path());
     rebuildOddsTable(
         {m_patterns, m_oddsFile, m_sport, m_format, m_decimalSeparator, m_grid, m_stampCaption});
@@ -43,9 +46,11 @@ void OddsBoard::rebuild() {
 void OddsBoard::readMovement() {
     m_readingWarning.reset();
     try {
-        if (OddsHistory* const history = openHistory())
+        if (OddsHistory* const history = openHistory()) {
             m_movement = tableMovement(m_grid, m_sport.word, history->oddsMovement(m_sport.word),
                                        history->latestUpdateTime(), m_format, m_decimalSeparator);
+            m_watchedRows = rowsOf(m_grid, m_sport.word, history->watchedMatches(m_sport.word));
+        }
     } catch (const HistoryError& error) {
         m_readingWarning = error.damaged() ? setDamagedHistoryAside() : std::nullopt;
         if (!m_readingWarning)
@@ -81,7 +86,8 @@ bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
     // The Update records through a connection of its own, in the folder it holds; this one would
     // only keep the recording's files open after it.
     m_history.reset();
-    HistoryRequest recording{m_historyKeepDays, std::nullopt};
+    HistoryRequest recording{m_historyKeepDays, std::nullopt, {}};
+    m_watchedMoves.clear();
     bool updated = false;
     try {
         updated = runUpdate({m_feed, m_oddsFile, stop, timeouts, &recording}, host);
@@ -91,10 +97,27 @@ bool OddsBoard::update(UpdateHost& host, const std::atomic<bool>& stop,
         throw;
     }
     m_recordingWarning = recording.warning;
+    m_watchedMoves = std::move(recording.watchedMoves);
     if (!updated)
         return false;
     rebuild();
     return true;
+}
+
+bool OddsBoard::isWatched(int row) const {
+    return std::binary_search(m_watchedRows.begin(), m_watchedRows.end(), row);
+}
+
+void OddsBoard::setWatched(int row, bool watched) {
+    // The Update's connection and this one would hold the store open between them; a write
+    // needs neither.
+    m_history.reset();
+    setMatchWatched(m_feed.folder, matchAt(row), watched);
+    const auto place = std::lower_bound(m_watchedRows.begin(), m_watchedRows.end(), row);
+    if (watched && (place == m_watchedRows.end() || *place != row))
+        m_watchedRows.insert(place, row);
+    else if (!watched && place != m_watchedRows.end() && *place == row)
+        m_watchedRows.erase(place);
 }
 
 bool OddsBoard::showsNamesOf(int row, const MatchKey& match) const {

@@ -66,6 +66,14 @@ public:
     // How the odds cells of the table came to their prices, as the last rebuild read it from the
     // history; none when that rebuild stopped with an error.
     const TableMovement& movement() const { return m_movement; }
+    // The watched matches whose odds the last Update changed, as it recorded them.
+    const std::vector<WatchedMove>& watchedMoves() const { return m_watchedMoves; }
+    // The table rows of watched matches, in increasing order, as the last rebuild read them.
+    const std::vector<int>& watchedRows() const { return m_watchedRows; }
+    bool isWatched(int row) const;
+    // Watches the match of table row `row`, or stops watching it, in the folder's odds history;
+    // throws HistoryError or FileError, with the watches as they were.
+    void setWatched(int row, bool watched);
     // How many days the history keeps its changes, from the next Update on.
     void setHistoryKeepDays(int days) { m_historyKeepDays = days; }
 
@@ -100,6 +108,8 @@ private:
     StampCaption m_stampCaption;
     int m_historyKeepDays = OddsHistory::DefaultKeepDays;
     TableMovement m_movement;
+    std::vector<int> m_watchedRows;
+    std::vector<WatchedMove> m_watchedMoves;
     std::optional<std::string> m_recordingWarning;
     std::optional<std::string> m_readingWarning;
     std::optional<FileIdentity> m_rebuiltFrom;

@@ -52,6 +52,40 @@ const RowMovement* TableMovement::row(int row) const {
     return found != m_rows.end() && found->first == row ? &found->second : nullptr;
 }
 
+namespace {
+
+using MatchNames = std::tuple<std::string_view, std::string_view, std::string_view>;
+
+// Calls `visit(row, key)` for each row below the title row with the key of its match. Matches
+// listed more than once with one date and teams are told apart by their order; only those of
+// `repeated` need counting.
+template <typename Visit>
+void forEachMatchRow(const StringGrid& grid, std::string_view sport,
+                     const std::set<MatchNames>& repeated, Visit&& visit) {
+    std::map<MatchNames, int> seen;
+    MatchKey key{std::string{sport}, {}, {}, {}};
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const MatchNames names{grid.cell(DateColumn, row), grid.cell(Team1Column, row),
+                               grid.cell(Team2Column, row)};
+        key.date = std::get<0>(names);
+        key.team1 = std::get<1>(names);
+        key.team2 = std::get<2>(names);
+        key.occurrence = repeated.contains(names) ? seen[names]++ : 0;
+        visit(row, key);
+    }
+}
+
+// The names of the matches past the first of their date and teams.
+template <typename Keys> std::set<MatchNames> repeatedNames(const Keys& keys) {
+    std::set<MatchNames> repeated;
+    for (const MatchKey& key : keys)
+        if (key.occurrence > 0)
+            repeated.emplace(key.date, key.team1, key.team2);
+    return repeated;
+}
+
+} // namespace
+
 TableMovement
 tableMovement(const StringGrid& grid, std::string_view sport,
               const std::unordered_map<MatchKey, OddsMovement, MatchKeyHash>& movement,
@@ -59,25 +93,14 @@ tableMovement(const StringGrid& grid, std::string_view sport,
     TableMovement rows;
     if (movement.empty())
         return rows;
-    // Matches listed more than once with one date and teams are told apart by their order; only
-    // those the history holds a later one of need counting.
-    std::set<std::tuple<std::string_view, std::string_view, std::string_view>> repeated;
-    for (const auto& [key, odds] : movement)
-        if (key.occurrence > 0)
-            repeated.emplace(key.date, key.team1, key.team2);
-    std::map<std::tuple<std::string_view, std::string_view, std::string_view>, int> seen;
-    MatchKey key{std::string{sport}, {}, {}, {}};
-    // Row 0 is the title row.
-    for (int row = 1; row < grid.rowCount(); ++row) {
-        const std::tuple names{grid.cell(DateColumn, row), grid.cell(Team1Column, row),
-                               grid.cell(Team2Column, row)};
-        key.date = std::get<0>(names);
-        key.team1 = std::get<1>(names);
-        key.team2 = std::get<2>(names);
-        key.occurrence = repeated.contains(names) ? seen[names]++ : 0;
+    std::vector<MatchKey> keys;
+    for (const auto& entry : movement)
+        if (entry.first.occurrence > 0)
+            keys.push_back(entry.first);
+    forEachMatchRow(grid, sport, repeatedNames(keys), [&](int row, const MatchKey& key) {
         const auto found = movement.find(key);
         if (found == movement.end())
-            continue;
+            return;
         const OddsMovement& odds = found->second;
         RowMovement cells;
         bool changed = false;
@@ -97,6 +120,19 @@ tableMovement(const StringGrid& grid, std::string_view sport,
         }
         if (changed)
             rows.add(row, cells);
-    }
+    });
+    return rows;
+}
+
+std::vector<int> rowsOf(const StringGrid& grid, std::string_view sport,
+                        const std::vector<MatchKey>& matches) {
+    std::vector<int> rows;
+    if (matches.empty())
+        return rows;
+    const std::set<MatchKey> wanted{matches.begin(), matches.end()};
+    forEachMatchRow(grid, sport, repeatedNames(matches), [&](int row, const MatchKey& key) {
+        if (wanted.contains(key))
+            rows.push_back(row);
+    });
     return rows;
 }

@@ -48,6 +48,10 @@ tableMovement(const StringGrid& grid, std::string_view sport,
               const std::unordered_map<MatchKey, OddsMovement, MatchKeyHash>& movement,
               std::optional<std::int64_t> latestUpdate, OddsFormat format, char decimalSeparator);
 
+// The table rows, in increasing order, that show any of `matches` (all of `sport`).
+std::vector<int> rowsOf(const StringGrid& grid, std::string_view sport,
+                        const std::vector<MatchKey>& matches);
+
 // Odds the history holds (American, as the feed gives them) as a table in `format` shows them;
 // none where the table could not.
 std::optional<std::string> oddsAsShown(const std::string& odds, OddsFormat format,

@@ -133,6 +133,7 @@ bool runUpdate(const UpdateRequest& request, UpdateHost& host) {
             if (installed && history) {
                 history->afterInstall(now);
                 request.history->warning = history->warning();
+                request.history->watchedMoves = history->watchedMoves();
             }
         });
         if (!installed)

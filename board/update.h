@@ -2,6 +2,7 @@
 
 #include "board/feed_location.h"
 #include "feed/download_file.h"
+#include "history/odds_history.h"
 #include "platform/text_file.h"
 
 #include <atomic>
@@ -33,10 +34,12 @@ inline constexpr const char* WaitMessage = "Please wait at least 2 min between u
 // The feed's copy in the feed folder, the only file that outlives an Update.
 inline constexpr const char* OddsFileName = "odds.xml";
 
-// How an Update records its feed in the folder's odds history, and the warning it ended with.
+// How an Update records its feed in the folder's odds history, and what came of it: the warning
+// it ended with, and the watched matches whose odds it found changed.
 struct HistoryRequest {
     int keepDays{};
     std::optional<std::string> warning;
+    std::vector<WatchedMove> watchedMoves;
 };
 
 struct UpdateRequest {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "history/odds_history.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Records an Update's feed in the odds history of the folder the Update holds. Recording never
 // costs the Update anything: nothing is written before the new feed is installed, whatever a
@@ -27,6 +30,8 @@ public:
 
     // The one warning of this recording, if anything went wrong.
     const std::optional<std::string>& warning() const { return m_warning; }
+    // The watched matches whose odds this recording found changed.
+    const std::vector<WatchedMove>& watchedMoves() const { return m_watchedMoves; }
 
 private:
     // Moves aside whatever beside the store is not its own, before SQLite can replay it.
@@ -41,4 +46,5 @@ private:
     int m_earlierFeedError{};
     std::int64_t m_earlierFeedTime{};
     std::optional<std::string> m_warning;
+    std::vector<WatchedMove> m_watchedMoves;
 };

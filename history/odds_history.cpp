@@ -45,6 +45,20 @@ CREATE TABLE pruning (cut_off INTEGER NOT NULL);
 PRAGMA user_version = 2;
 )";
 
+// What version 3 adds: the matches the user watches, by their names, so that a watch outlives
+// the match's rows.
+constexpr const char* ThirdVersionAdditions = R"(
+CREATE TABLE watches (
+    sport TEXT NOT NULL,
+    date TEXT NOT NULL,
+    team1 TEXT NOT NULL,
+    team2 TEXT NOT NULL,
+    occurrence INTEGER NOT NULL,
+    PRIMARY KEY (sport, date, team1, team2, occurrence)
+) WITHOUT ROWID;
+PRAGMA user_version = 3;
+)";
+
 constexpr const char* OtherTables = R"(
 CREATE TABLE updates (
     id INTEGER PRIMARY KEY,
@@ -191,10 +205,13 @@ void OddsHistory::prepareTables() {
     // Another program may have made or upgraded them since this one looked.
     const std::int64_t version = schemaVersion();
     if (version == 0) {
-        m_database->execute(OtherTables + matchesTable("matches") + SecondVersionAdditions);
+        m_database->execute(OtherTables + matchesTable("matches") + SecondVersionAdditions +
+                            ThirdVersionAdditions);
     } else if (version == 1) {
         m_database->execute(matchesTable("matches_v2") + FirstVersionMatchesCopied +
-                            SecondVersionAdditions);
+                            SecondVersionAdditions + ThirdVersionAdditions);
+    } else if (version == 2) {
+        m_database->execute(ThirdVersionAdditions);
     }
     m_hasTables = true;
 }
@@ -341,6 +358,10 @@ bool OddsHistory::keepsOccurrences() {
     return schemaVersion() >= 2;
 }
 
+bool OddsHistory::keepsWatches() {
+    return m_hasTables && schemaVersion() >= 3;
+}
+
 std::vector<OddsChange> OddsHistory::changesOf(const MatchKey& match) {
     if (!m_hasTables)
         return {};
@@ -401,4 +422,85 @@ std::optional<std::int64_t> OddsHistory::latestUpdateTime() {
     if (!latest.step())
         return std::nullopt;
     return latest.integer(0);
+}
+
+std::int64_t OddsHistory::latestUpdateNumber() {
+    if (!m_hasTables)
+        return 0;
+    Statement latest = m_database->prepare("SELECT ifnull(max(id), 0) FROM updates");
+    latest.step();
+    return latest.integer(0);
+}
+
+void OddsHistory::setWatched(const MatchKey& match, bool watched) {
+    Transaction transaction{*m_database};
+    prepareTables();
+    m_database
+        ->prepare(watched ? "INSERT OR IGNORE INTO watches (sport, date, team1, team2, occurrence) "
+                            "VALUES (?, ?, ?, ?, ?)"
+                          : "DELETE FROM watches WHERE sport = ? AND date = ? AND team1 = ? AND "
+                            "team2 = ? AND occurrence = ?")
+        .bind(1, match.sport)
+        .bind(2, match.date)
+        .bind(3, match.team1)
+        .bind(4, match.team2)
+        .bind(5, std::int64_t{match.occurrence})
+        .run();
+    transaction.commit();
+}
+
+std::vector<MatchKey> OddsHistory::watchedMatches(std::string_view sport) {
+    if (!keepsWatches())
+        return {};
+    Statement rows =
+        m_database->prepare("SELECT date, team1, team2, occurrence FROM watches WHERE sport = ?");
+    rows.bind(1, sport);
+    std::vector<MatchKey> matches;
+    while (rows.step())
+        matches.push_back({std::string{sport}, std::string{rows.text(0)}, std::string{rows.text(1)},
+                           std::string{rows.text(2)}, static_cast<int>(rows.integer(3))});
+    return matches;
+}
+
+namespace {
+
+std::optional<MatchOdds> changedOdds(const Statement& row, int first) {
+    if (row.isNull(first) && row.isNull(first + 1) && row.isNull(first + 2))
+        return std::nullopt;
+    return oddsAt(row, first);
+}
+
+} // namespace
+
+std::vector<WatchedMove> OddsHistory::watchedMovesSince(std::int64_t since) {
+    if (!keepsWatches())
+        return {};
+    // For each watched match with a change since then: its latest change, and the change before
+    // the first of them.
+    Statement rows = m_database->prepare(R"(
+SELECT m.sport, m.date, m.team1, m.team2, m.occurrence,
+       before.odds1, before.draw, before.odds2, before.update_id IS NOT NULL,
+       latest.odds1, latest.draw, latest.odds2
+FROM watches w
+JOIN matches m ON m.sport = w.sport AND m.date = w.date AND m.team1 = w.team1
+              AND m.team2 = w.team2 AND m.occurrence = w.occurrence
+JOIN changes latest ON latest.match_id = m.id
+ AND latest.update_id = (SELECT max(update_id) FROM changes WHERE match_id = m.id)
+LEFT JOIN changes before ON before.match_id = m.id
+ AND before.update_id = (SELECT max(update_id) FROM changes
+                         WHERE match_id = m.id AND update_id <= :since)
+WHERE latest.update_id > :since
+ORDER BY m.id)");
+    rows.bind(1, since);
+    std::vector<WatchedMove> moves;
+    while (rows.step()) {
+        WatchedMove move{{std::string{rows.text(0)}, std::string{rows.text(1)},
+                          std::string{rows.text(2)}, std::string{rows.text(3)},
+                          static_cast<int>(rows.integer(4))},
+                         rows.integer(8) != 0 ? changedOdds(rows, 5) : std::nullopt,
+                         changedOdds(rows, 9)};
+        if (move.before && move.before != move.after)
+            moves.push_back(std::move(move));
+    }
+    return moves;
 }

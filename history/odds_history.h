@@ -73,11 +73,20 @@ struct OddsMovement {
     bool operator==(const OddsMovement&) const = default;
 };
 
+// A watched match whose odds an Update changed: its odds before that Update and after it, none
+// where it was not in the feed.
+struct WatchedMove {
+    MatchKey match;
+    std::optional<MatchOdds> before;
+    std::optional<MatchOdds> after;
+    bool operator==(const WatchedMove&) const = default;
+};
+
 // The odds history of one feed folder, history.sqlite: every Update's changes, kept for a
 // number of days. Each recording is one transaction, so a reader sees whole Updates only.
 class OddsHistory {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr int DefaultKeepDays = 90;
     static constexpr const char* FileName = "history.sqlite";
 
@@ -129,6 +138,19 @@ public:
     std::unordered_map<MatchKey, OddsMovement, MatchKeyHash> oddsMovement(std::string_view sport);
     // When the latest Update was recorded; none before the first.
     std::optional<std::int64_t> latestUpdateTime();
+    // The number of the latest Update recorded, 0 before the first: the Updates recorded later
+    // have higher numbers.
+    std::int64_t latestUpdateNumber();
+
+    // Watches `match` or stops watching it; a watch outlives the match's leaving the feed.
+    // One transaction.
+    void setWatched(const MatchKey& match, bool watched);
+    // The watched matches of `sport`, whether in the feed or not.
+    std::vector<MatchKey> watchedMatches(std::string_view sport);
+    // The watched matches whose odds the Updates recorded after Update number `since` changed,
+    // or which they recorded leaving the feed, in the order the store first met them; a match
+    // that came back to the feed, or whose odds moved and came back, is none.
+    std::vector<WatchedMove> watchedMovesSince(std::int64_t since);
 
 private:
     // Makes or upgrades the tables, within the caller's transaction.
@@ -140,6 +162,8 @@ private:
     std::int64_t schemaVersion();
     // Whether the store tells apart matches of one sport with the same date and teams.
     bool keepsOccurrences();
+    // Whether the store has a table of watched matches.
+    bool keepsWatches();
 
     std::unique_ptr<Database> m_database;
     bool m_hasTables{};
