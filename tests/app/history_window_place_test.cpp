@@ -31,7 +31,7 @@ QRect rowIn(const QRect& mainFrame) {
     return {mainFrame.left() + 20, mainFrame.top() + 50, mainFrame.width() - 40, 20};
 }
 
-// The history window that Ctrl+H opens for the table's row `row`, once it is framed and placed.
+// The history window that Ctrl+H opens for the table's row `row`, once it is shown and framed.
 QWidget* openHistory(QTableView& table, int row) {
     const QList<QWidget*> before = QApplication::topLevelWidgets();
     // The keys, as the user's, reach the window that is active.
@@ -45,12 +45,9 @@ QWidget* openHistory(QTableView& table, int row) {
         if (!before.contains(window) && window->objectName() == QStringLiteral("oddsChartWindow")) {
             if (!QTest::qWaitForWindowExposed(window))
                 return nullptr;
-            // A window manager frames it a moment after it is mapped, and it then moves by its
-            // frame.
             if (QGuiApplication::platformName() == QStringLiteral("xcb") &&
                 !QTest::qWaitFor([&] { return !window->windowHandle()->frameMargins().isNull(); }))
                 return nullptr;
-            QTest::qWait(200);
             return window;
         }
     return nullptr;
@@ -153,7 +150,8 @@ void HistoryWindowPlaceTest::place() {
 }
 
 // Each match's window stands clear of the row it was opened from and inside the screen's free
-// area, the second at least a title bar's height on from the first both ways.
+// area, the second at least a title bar's height on from the first both ways. A window manager
+// places and frames a window a moment after it is mapped, so each waits for its place.
 void HistoryWindowPlaceTest::opensOffTheSelectedRow() {
     TestWindow main;
     main.window->show();
@@ -161,31 +159,28 @@ void HistoryWindowPlaceTest::opensOffTheSelectedRow() {
     const bool managed = QGuiApplication::platformName() == QStringLiteral("xcb");
     if (managed)
         QTRY_VERIFY(!main.window->windowHandle()->frameMargins().isNull());
-    QTest::qWait(200);
     auto* table = main.control<QTableView>("oddsGrid");
     const QRect available = main.window->screen()->availableGeometry();
+    const auto placed = [&](const QWidget& window, int row) {
+        const QRect frame = window.frameGeometry();
+        return !frame.intersects(rowOnScreen(*table, row)) && available.contains(frame);
+    };
 
     QWidget* first = openHistory(*table, 0);
     QVERIFY(first);
-    const QRect firstFrame = first->frameGeometry();
-    QVERIFY2(!firstFrame.intersects(rowOnScreen(*table, 0)),
-             qPrintable(QDebug::toString(firstFrame)));
-    QVERIFY2(available.contains(firstFrame), qPrintable(QDebug::toString(firstFrame)));
+    QTRY_VERIFY2(placed(*first, 0), qPrintable(QDebug::toString(first->frameGeometry())));
+    const QPoint firstCorner = first->frameGeometry().topLeft();
 
     QWidget* second = openHistory(*table, 1);
     QVERIFY(second);
-    const QRect secondFrame = second->frameGeometry();
-    QVERIFY2(!secondFrame.intersects(rowOnScreen(*table, 1)),
-             qPrintable(QDebug::toString(secondFrame)));
-    QVERIFY2(available.contains(secondFrame), qPrintable(QDebug::toString(secondFrame)));
-    QCOMPARE(first->frameGeometry(), firstFrame);
-    const QPoint step = secondFrame.topLeft() - firstFrame.topLeft();
-    QVERIFY2(!step.isNull(), qPrintable(QDebug::toString(secondFrame)));
-    if (managed) {
-        const int titleBar = second->windowHandle()->frameMargins().top();
-        QVERIFY2(qAbs(step.x()) >= titleBar && qAbs(step.y()) >= titleBar,
-                 qPrintable(QDebug::toString(step)));
-    }
+    const int titleBar = managed ? second->windowHandle()->frameMargins().top() : 1;
+    const auto apart = [&] {
+        const QPoint step = second->frameGeometry().topLeft() - firstCorner;
+        return qAbs(step.x()) >= titleBar && qAbs(step.y()) >= titleBar;
+    };
+    QTRY_VERIFY2(placed(*second, 1) && apart(),
+                 qPrintable(QDebug::toString(second->frameGeometry())));
+    QCOMPARE(first->frameGeometry().topLeft(), firstCorner);
 }
 
 QTEST_MAIN(HistoryWindowPlaceTest)
