@@ -4,6 +4,7 @@
 #include "app/click_label.h"
 #include "app/control_layout.h"
 #include "app/feed_folder_watch.h"
+#include "app/history_window/history_window_place.h"
 #include "app/history_window/odds_chart_window.h"
 #include "app/stamp_label.h"
 #include "app/table/odds_grid.h"
@@ -243,9 +244,22 @@ void MainWindow::showOddsHistory(int row) {
         }
     auto* chart =
         new OddsChartWindow{this, match, m_board.oddsFormat(), m_board.decimalSeparator()};
-    m_chartWindows.emplace_back(chart);
     showChangesIn(*chart);
+    placeHistoryWindow(*chart, *this, currentRowRect(), static_cast<int>(m_chartWindows.size()));
+    m_chartWindows.emplace_back(chart);
     chart->show();
+}
+
+QRect MainWindow::currentRowRect() const {
+    const OddsGrid* grid = m_controls.oddsGrid;
+    const int row = grid->currentIndex().row();
+    if (row < 0)
+        return {};
+    const QWidget* viewport = grid->viewport();
+    const QRect shown =
+        QRect{0, grid->rowViewportPosition(row), viewport->width(), grid->rowHeight(row)} &
+        viewport->rect();
+    return shown.isEmpty() ? QRect{} : shown.translated(viewport->mapToGlobal(QPoint{}));
 }
 
 void MainWindow::showInChartWindows() {

@@ -69,6 +69,8 @@ private:
     // Shows the board's format and the history's changes in every open history window.
     void showInChartWindows();
     void showChangesIn(OddsChartWindow& chart);
+    // The table's current row in global coordinates, as far as it shows.
+    QRect currentRowRect() const;
     // Asks a running Update to stop; it then ends as if it had not begun.
     void stopUpdate();
 

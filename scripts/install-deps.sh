@@ -9,7 +9,7 @@ packages=(
   libpcre2-dev libcurl4-openssl-dev libxcb1-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  python3 acl bash-completion xvfb openbox
+  python3 acl bash-completion xvfb openbox xfwm4
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin systemd
 )

@@ -1,18 +1,19 @@
 #include "platform/qt/window_centring.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 namespace {
 
 // Waits for the frame extents that the window manager reports once it has framed the window;
 // a move, a resize or an exposure may be the first sign of them.
-class FrameCentring : public QObject {
+class FramePlacing : public QObject {
 public:
-    explicit FrameCentring(QWidget& window) : QObject{&window}, m_window{window} {}
+    FramePlacing(QWidget& window, FramePlace place)
+        : QObject{&window}, m_window{window}, m_place{std::move(place)} {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -30,17 +31,17 @@ protected:
 private:
     bool framed() {
         const QWindow* handle = m_window.windowHandle();
-        const QScreen* screen = m_window.screen();
-        if (!handle || !screen || !m_window.isVisible())
+        if (!handle || !m_window.isVisible())
             return false;
         const QMargins margins = handle->frameMargins();
         if (margins.isNull())
             return false;
-        m_window.move(frameCentredPosition(screen->availableGeometry(), m_window.size(), margins));
+        m_window.move(m_place(m_window.size(), margins));
         return true;
     }
 
     QWidget& m_window;
+    const FramePlace m_place;
 };
 
 } // namespace
@@ -51,8 +52,15 @@ QPoint frameCentredPosition(const QRect& available, const QSize& size, const QMa
     return frame.topLeft();
 }
 
+void placeByFrame(QWidget& window, FramePlace place, const QMargins& expectedMargins) {
+    window.move(place(window.size(), expectedMargins));
+    window.installEventFilter(new FramePlacing{window, std::move(place)});
+}
+
 void centreOnScreen(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(frameCentredPosition(screen->availableGeometry(), window.size(), {}));
-    window.installEventFilter(new FrameCentring{window});
+    placeByFrame(window, [&window](const QSize& size, const QMargins& margins) {
+        const QScreen* screen = window.screen();
+        return screen ? frameCentredPosition(screen->availableGeometry(), size, margins)
+                      : window.pos();
+    });
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QWidget;
 
@@ -11,7 +12,15 @@ class QWidget;
 // the top-left corner of a client area of `size` inside a frame of `margins`.
 QPoint frameCentredPosition(const QRect& available, const QSize& size, const QMargins& margins);
 
-// Centres `window` on its screen's free area now by its client area, and again by its frame
-// once the window manager has framed it after mapping. Offscreen and without a window manager
-// the frame has no title bar to speak of and the first place stays.
+// Where a window's frame goes, given its client area's size and the frame's margins: the frame's
+// top-left corner.
+using FramePlace = std::function<QPoint(const QSize& size, const QMargins& margins)>;
+
+// Moves `window` where `place` puts its frame: now, with `expectedMargins` as the frame it will
+// have, and again by its own frame once the window manager has framed it after mapping.
+// Offscreen and without a window manager the frame has no title bar to speak of and the first
+// place stays.
+void placeByFrame(QWidget& window, FramePlace place, const QMargins& expectedMargins = {});
+
+// Centres `window` on its screen's free area by its frame.
 void centreOnScreen(QWidget& window);

@@ -15,13 +15,22 @@ fi
 fifo=$(mktemp -u) && mkfifo "$fifo" || exit 1
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
 server=$!
-trap 'kill $server $wm 2>/dev/null; rm -f "$fifo"' EXIT
+trap 'kill $wm $bus $server 2>/dev/null; rm -f "$fifo" "$fifo.bus"' EXIT
 read -r display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb
 # Under AddressSanitizer, what the desktop's libraries keep is no leak of ours.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/system-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 if [ -n "$manager" ]; then
-    "$manager" >/dev/null 2>&1 &
+    # xfwm4 reads its settings over a session bus: one of its own, gone with the test, and
+    # what the bus starts for it goes with the bus.
+    if command -v dbus-daemon >/dev/null; then
+        address=unix:path=$fifo.bus
+        dbus-daemon --session --nofork --address="$address" >/dev/null 2>&1 &
+        bus=$!
+        DBUS_SESSION_BUS_ADDRESS=$address NO_AT_BRIDGE=1 "$manager" >/dev/null 2>&1 &
+    else
+        "$manager" >/dev/null 2>&1 &
+    fi
     wm=$!
     # It takes the screen within a moment; a window mapped before would go unframed.
     sleep 1
