@@ -37,12 +37,13 @@ QString whyNotSent(const QDBusError& error) {
 } // namespace
 
 DesktopNotifications::DesktopNotifications(QObject* parent) : QObject{parent} {
+    // From any sender: the slots keep those of the service that took the notification. Qt's own
+    // tracking of the name's owner can miss an owner that changes while it starts to watch.
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // Only the service's own signals count: the bus tracks who owns its name.
-    bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(quint32, QString)));
-    bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onNotificationClosed(quint32, quint32)));
+    bus.connect({}, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(quint32, QString, QDBusMessage)));
+    bus.connect({}, Path, Interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(quint32, quint32, QDBusMessage)));
 }
 
 std::optional<quint32> DesktopNotifications::send(const DesktopNotification& notification,
@@ -72,15 +73,22 @@ std::optional<quint32> DesktopNotifications::send(const DesktopNotification& not
     }
     const quint32 id = arguments.front().toUInt();
     if (notification.withDefaultAction)
-        m_awaitingAction.insert(id);
+        m_awaitingAction.insert(id, reply.service());
     return id;
 }
 
-void DesktopNotifications::onActionInvoked(quint32 id, const QString& actionKey) {
-    if (actionKey == DefaultAction && m_awaitingAction.contains(id))
+void DesktopNotifications::onActionInvoked(quint32 id, const QString& actionKey,
+                                           const QDBusMessage& signal) {
+    if (actionKey == DefaultAction && fromItsService(id, signal))
         emit activated(id);
 }
 
-void DesktopNotifications::onNotificationClosed(quint32 id, quint32) {
-    m_awaitingAction.remove(id);
+void DesktopNotifications::onNotificationClosed(quint32 id, quint32, const QDBusMessage& signal) {
+    if (fromItsService(id, signal))
+        m_awaitingAction.remove(id);
+}
+
+bool DesktopNotifications::fromItsService(quint32 id, const QDBusMessage& signal) const {
+    const auto service = m_awaitingAction.constFind(id);
+    return service != m_awaitingAction.cend() && *service == signal.service();
 }

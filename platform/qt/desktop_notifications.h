@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QDBusMessage>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -30,10 +31,14 @@ signals:
     void activated(quint32 id);
 
 private slots:
-    void onActionInvoked(quint32 id, const QString& actionKey);
-    void onNotificationClosed(quint32 id, quint32 reason);
+    void onActionInvoked(quint32 id, const QString& actionKey, const QDBusMessage& signal);
+    void onNotificationClosed(quint32 id, quint32 reason, const QDBusMessage& signal);
 
 private:
-    // The notifications sent with a default action and not closed yet.
-    QSet<quint32> m_awaitingAction;
+    // Whether `signal` comes from the service that took notification `id`, one awaiting action.
+    bool fromItsService(quint32 id, const QDBusMessage& signal) const;
+
+    // The notifications sent with a default action and not closed yet, each with the unique bus
+    // name of the service that took it: only that service's signals speak of it.
+    QHash<quint32, QString> m_awaitingAction;
 };

@@ -27,7 +27,7 @@ private slots:
 
 namespace {
 
-// What a row does to the notification it sent, before the test's own click on a second one.
+// What a row does to the notification it sent.
 using AfterSend = std::function<void(RecordingNotificationService&, quint32 id)>;
 
 QJsonObject expectedCall(quint32 id, const DesktopNotification& notification) {
@@ -109,8 +109,16 @@ void DesktopNotificationsTest::activation_data() {
                service.invokeAction(id, "default");
            }}
         << false;
+    // A service the desktop restarted gives ids again from 1: its signals are of its own.
+    QTest::newRow("restarted_service")
+        << true << AfterSend{[](RecordingNotificationService& service, quint32 id) {
+               service.restart();
+               QVERIFY(service.ready());
+               service.invokeAction(id, "default");
+           }}
+        << false;
     // The signal from a program that is not the service, on a connection of its own; a call
-    // after it returns once the bus has passed the signal on.
+    // after it returns once the bus has passed the signal on, before the service's next.
     QTest::newRow("signal_from_another_sender")
         << true << AfterSend{[](RecordingNotificationService&, quint32 id) {
                const QString name = QStringLiteral("impostor");
@@ -145,19 +153,12 @@ void DesktopNotificationsTest::activation() {
     afterSend(service, *id);
     if (QTest::currentTestFailed())
         return;
-    // The service's signals come in order: once a later click is seen, the row's would have been.
-    const std::optional<quint32> later =
-        notifications.send({"Lakers v Celtics", "Lakers 1.80 → 1.75", true}, why);
-    QVERIFY2(later, qPrintable(why));
-    service.invokeAction(*later, "default");
-    QTRY_VERIFY(!activated.isEmpty() && activated.constLast().constFirst().toUInt() == *later);
+    QVERIFY(service.settle());
 
     QList<quint32> activatedIds;
     for (const QList<QVariant>& arguments : activated)
         activatedIds.append(arguments.constFirst().toUInt());
-    const QList<quint32> expected =
-        activates ? QList<quint32>{*id, *later} : QList<quint32>{*later};
-    QCOMPARE(activatedIds, expected);
+    QCOMPARE(activatedIds, activates ? QList<quint32>{*id} : QList<quint32>{});
 }
 
 void DesktopNotificationsTest::notSent_data() {

@@ -12,6 +12,8 @@
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString TestPath = QStringLiteral("/test/NotificationRecorder");
+const QString TestInterface = QStringLiteral("test.NotificationRecorder");
 
 QString logPath(const QTemporaryDir& dir) {
     return dir.filePath(QStringLiteral("notify.jsonl"));
@@ -29,16 +31,33 @@ void callService(const QString& path, const QString& interface, const QString& m
 
 } // namespace
 
-RecordingNotificationService::RecordingNotificationService(Answer answer) {
+RecordingNotificationService::RecordingNotificationService(Answer answer) : m_answer{answer} {
+    QDBusConnection::sessionBus().connect({}, TestPath, TestInterface, QStringLiteral("Settled"),
+                                          &m_settled, SLOT(onSettled()));
+    start();
+}
+
+RecordingNotificationService::~RecordingNotificationService() {
+    stop();
+}
+
+void RecordingNotificationService::restart() {
+    stop();
+    QFile::remove(logPath(m_dir));
+    start();
+}
+
+void RecordingNotificationService::start() {
     QStringList arguments{QStringLiteral(BRENLOW_NOTIFICATION_RECORDER)};
-    if (answer == Answer::Error)
+    if (m_answer == Answer::Error)
         arguments << QStringLiteral("--refuse");
-    else if (answer == Answer::Never)
+    else if (m_answer == Answer::Never)
         arguments << QStringLiteral("--silent");
     arguments << logPath(m_dir);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     // It says "ready" once the name is its own; it ends at once on an error, which it prints.
+    m_ready = false;
     while (m_process.waitForReadyRead(10000)) {
         if (m_process.canReadLine()) {
             m_ready = m_process.readLine() == "ready\n";
@@ -47,7 +66,7 @@ RecordingNotificationService::RecordingNotificationService(Answer answer) {
     }
 }
 
-RecordingNotificationService::~RecordingNotificationService() {
+void RecordingNotificationService::stop() {
     m_process.terminate();
     m_process.waitForFinished();
     waitForNoNotificationService();
@@ -64,9 +83,14 @@ QList<QJsonObject> RecordingNotificationService::calls() const {
 }
 
 void RecordingNotificationService::invokeAction(quint32 id, const QString& actionKey) {
-    callService(QStringLiteral("/test/NotificationRecorder"),
-                QStringLiteral("test.NotificationRecorder"), QStringLiteral("InvokeAction"),
-                {id, actionKey});
+    callService(TestPath, TestInterface, QStringLiteral("InvokeAction"), {id, actionKey});
+}
+
+bool RecordingNotificationService::settle() {
+    const int before = m_settled.count;
+    callService(TestPath, TestInterface, QStringLiteral("Settle"), {});
+    // Signals reach the receivers through the event loop, in the order they came.
+    return QTest::qWaitFor([&] { return m_settled.count > before; });
 }
 
 void RecordingNotificationService::close(quint32 id) {

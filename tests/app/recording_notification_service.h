@@ -2,9 +2,19 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+// Counts the recording service's Settled signals.
+class SettledCount : public QObject {
+    Q_OBJECT
+public:
+    int count{};
+public slots:
+    void onSettled() { ++count; }
+};
 
 // tests/support/notification_recorder.py as the session bus's notification service, for as
 // long as it lives. Run the test on a private bus (tests/support/with_session_bus.sh).
@@ -26,8 +36,18 @@ public:
     void invokeAction(quint32 id, const QString& actionKey);
     // CloseNotification(id): NotificationClosed(id, 3) from the service.
     void close(quint32 id);
+    // True once every signal the service sent so far reached this process's receivers.
+    bool settle();
+    // Stopped and started again, as when the desktop restarts its service: its ids start again
+    // from 1, its record is empty, and its bus name is another.
+    void restart();
 
 private:
+    void start();
+    void stop();
+
+    Answer m_answer;
+    SettledCount m_settled;
     QTemporaryDir m_dir;
     QProcess m_process;
     bool m_ready{};

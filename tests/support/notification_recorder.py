@@ -6,9 +6,10 @@ line to LOG, before it answers, so that a caller finds its line as soon as it ha
 It answers as a real service does (increasing ids from 1), or with --refuse an error, or with
 --silent never. Once it owns the name it prints "ready" on its standard output.
 
-The test's side: InvokeAction(id, key) on /test/NotificationRecorder, interface
-test.NotificationRecorder, sends ActionInvoked(id, key) as the service, as a user's click would,
-before it returns. CloseNotification sends NotificationClosed(id, 3), as the real one does.
+The test's side, on /test/NotificationRecorder, interface test.NotificationRecorder:
+InvokeAction(id, key) sends ActionInvoked(id, key) as the service, as a user's click would, and
+Settle() sends Settled(), after every signal sent before it. CloseNotification sends
+NotificationClosed(id, 3), as a real service does.
 
 Usage: notification_recorder.py [--refuse | --silent] LOG
 """
@@ -113,6 +114,15 @@ class TestControl(dbus.service.Object):
     @dbus.service.method(TEST_INTERFACE, in_signature="us", out_signature="")
     def InvokeAction(self, notification_id, action_key):
         self.notifications.ActionInvoked(notification_id, action_key)
+
+    # Signals come in the order they were sent: once Settled is seen, all before it were too.
+    @dbus.service.method(TEST_INTERFACE, in_signature="", out_signature="")
+    def Settle(self):
+        self.Settled()
+
+    @dbus.service.signal(TEST_INTERFACE, signature="")
+    def Settled(self):
+        pass
 
 
 def main():
