@@ -5,4 +5,6 @@
 command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed: skipped"; exit 77; }
 /usr/bin/python3 -c 'import dbus, gi.repository.GLib' 2>/dev/null ||
     { echo "python3-dbus or python3-gi is not installed: skipped"; exit 77; }
+# Under AddressSanitizer, what libdbus keeps until exit is no leak of ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/../app/system-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- "$@"
