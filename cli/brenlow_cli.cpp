@@ -1,13 +1,34 @@
 #include "app/application.h"
 #include "app/main_window.h"
+#include "board/feed_location.h"
+#include "board/update.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_driver.h"
 #include "cli/output_format.h"
 #include "feed/feed_address.h"
 
 #include <QApplication>
+#include <QtGlobal>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Qt's own diagnostics ("QStandardPaths: XDG_RUNTIME_DIR not set..." under a timer, for one)
+// would read as the program's errors in a script's output or the journal; the program says all
+// it has to say itself. A fatal one is kept: it explains the abort that follows.
+void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool holdsFeed(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::exists(folder / OddsFileName, error);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     CliArguments arguments;
@@ -22,6 +43,7 @@ int main(int argc, char* argv[]) {
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    qInstallMessageHandler(dropQtMessages);
     // The same window, on no display, whatever platform a login, ssh or timer hands down.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees no argument of ours, so none of them can be taken for one of its own options.
@@ -32,20 +54,29 @@ int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     FormattedOutput output{arguments.format, stdout, stderr};
-    MainWindow window{output,
-                      {arguments.dir ? std::filesystem::path{*arguments.dir} : feedDir(),
-                       arguments.feedUrl.value_or(feedAddress())}};
+    const FeedLocation feed{arguments.dir ? std::filesystem::path{*arguments.dir} : feedDir(),
+                            arguments.feedUrl.value_or(feedAddress())};
+    // A folder without a feed yet, as the timer's first run finds it, gives the start the error
+    // "File not found"; an Update of the run that installs a feed there puts that right.
+    const bool startedWithoutFeed = !holdsFeed(feed.folder);
+    MainWindow window{output, feed};
     window.show();
+    const std::size_t startErrors = output.errorsShown();
+    bool feedInstalled = false;
     bool withHistory = false;
     for (const std::string& action : arguments.actions) {
-        if (action == HistoryAction)
+        if (action == HistoryAction) {
             withHistory = true;
-        else
+        } else {
             runCliAction(window, action);
+            if (action == UpdateAction && startedWithoutFeed && holdsFeed(feed.folder))
+                feedInstalled = true;
+        }
     }
     output.printFinalState(window, withHistory);
     window.close();
     // A script can tell a failed run, an Update's above all, from a good one.
     const bool flushed = std::fflush(stdout) == 0;
-    return flushed && !output.errorShown() ? 0 : 1;
+    const std::size_t errors = output.errorsShown() - (feedInstalled ? startErrors : 0);
+    return flushed && errors == 0 ? 0 : 1;
 }

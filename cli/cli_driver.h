@@ -8,6 +8,8 @@ class MainWindow;
 
 // The action that prints the odds history of the final table's matches.
 inline constexpr std::string_view HistoryAction = "history";
+// The click on Update.
+inline constexpr std::string_view UpdateAction = "update";
 
 // The driver's actions: each a word for what the user does with the mouse, and history.
 bool isCliAction(std::string_view action);

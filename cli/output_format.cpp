@@ -211,7 +211,7 @@ FormattedOutput::FormattedOutput(OutputFormat format, std::FILE* out, std::FILE*
     : m_format{format}, m_out{out}, m_lines{format == OutputFormat::Text ? out : err} {}
 
 void FormattedOutput::showError(const std::string& text) {
-    m_errorShown = true;
+    ++m_errorsShown;
     if (m_format == OutputFormat::Json)
         m_events.push_back({"error", text});
     else

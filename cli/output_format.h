@@ -29,8 +29,8 @@ public:
     void showError(const std::string& text) override;
     void showMessage(const std::string& text) override;
     void openUrl(const std::string& url) override;
-    // Whether an error box was shown; the wait message is no error.
-    bool errorShown() const { return m_errorShown; }
+    // How many error boxes were shown; the wait message is no error.
+    std::size_t errorsShown() const { return m_errorsShown; }
     void showWarning(const std::string& text) override;
     // The selection, the codes, the label and the table, once every action has run; with the
     // table's recorded odds history, in place of the table in `tsv`.
@@ -46,6 +46,6 @@ private:
     std::FILE* m_out;
     PrintingOutput m_lines;
     std::vector<Event> m_events;
-    bool m_errorShown{};
+    std::size_t m_errorsShown{};
     std::vector<std::string> m_warnings;
 };

@@ -92,12 +92,12 @@ url=$(sed -n 's/^Serving odds feeds at //p' "$work/server.out")
 fetch() { # expected-folder env-args...
   local expected=$1
   shift
-  # The first start finds no odds.xml and says "File not found", so the exit status is 1; the
-  # update then fills it.
+  # The first start finds no odds.xml and says "File not found"; the update then fills it, so
+  # the run ends well.
   local status=0
   env "$@" "$stage/bin/brenlow-cli" --feed-url "$url" update >"$work/table.txt" 2>/dev/null ||
     status=$?
-  [ "$status" = 1 ] || fail "brenlow-cli exited with $status, not 1 for the first start's error"
+  [ "$status" = 0 ] || fail "brenlow-cli exited with $status, not 0 for an update that installed a feed"
   grep -qx 'error: File not found.' "$work/table.txt" || fail "no first-start error printed"
   [ -s "$expected/odds.xml" ] || fail "no odds.xml in $expected"
   [ "$(stat -c %a "$expected")" = 700 ] || fail "$expected is not private"
@@ -119,12 +119,12 @@ cp "$units/brenlow-update.timer" "$session_home/.local/share/systemd/user/"
 session() {
   HOME=$session_home scripts/in-user-session.sh "$work/journal" bash -c "$1"
 }
-# The first start in a fresh home fails on the first start's error and still fills the folder;
-# the second succeeds. Turned on, the timer runs in the next session.
-session 'systemctl --user start brenlow-update.service 2>/dev/null && exit 1
+# The first start in a fresh home logs the first start's error, fills the folder and succeeds;
+# so does the second. Turned on, the timer runs in the next session.
+session 'systemctl --user start brenlow-update.service &&
          systemctl --user start brenlow-update.service &&
          systemctl --user enable brenlow-update.timer 2>/dev/null' ||
-  fail "the service did not fail once then succeed, or the timer could not be turned on"
+  fail "the service did not succeed twice, or the timer could not be turned on"
 [ -s "$session_home/.local/share/brenlow/odds.xml" ] || fail "the service filled no odds.xml"
 session 'systemctl --user is-active --quiet brenlow-update.timer' ||
   fail "the timer turned on does not run in the next session"

@@ -18,8 +18,8 @@ std::string secondLine(const std::string& text) {
 }
 
 TEST(DemoFeedAnswers, ServesAFreshFeedAndAShortPageWhenAskedAgainTooSoon) {
-    FeedAnswers answers{120s, 7};
     const auto start = FeedAnswers::Clock::from_time_t(1'800'000'000);
+    FeedAnswers answers{120s, 7, start};
 
     const std::string first = answers.answer(start);
     EXPECT_GE(first.size(), SmallestFeed);
@@ -37,8 +37,8 @@ TEST(DemoFeedAnswers, ServesAFreshFeedAndAShortPageWhenAskedAgainTooSoon) {
 // one before in a few prices and matches, not in all of them.
 TEST(DemoFeedAnswers, OneBookWhoseOddsDrift) {
     const auto start = FeedAnswers::Clock::from_time_t(1'800'000'000);
-    FeedAnswers answers{10s, 42};
-    FeedAnswers again{10s, 42};
+    FeedAnswers answers{10s, 42, start};
+    FeedAnswers again{10s, 42, start};
     std::vector<FeedRecord> records;
     for (int i = 0; i < 4; ++i) {
         const std::string feed = answers.answer(start + i * 10s);

@@ -1,7 +1,5 @@
 #include "feed_answers.h"
 
-#include "feed_generator.h"
-
 #include <ctime>
 
 namespace {
@@ -11,18 +9,18 @@ constexpr const char* ShortPage =
 
 } // namespace
 
-FeedAnswers::FeedAnswers(std::chrono::seconds minimumInterval, std::uint32_t seed)
-    : m_minimumInterval{minimumInterval}, m_feed{FeedOptions{.seed = seed},
-                                                 DriftOptions{.seed = seed}} {}
+FeedAnswers::FeedAnswers(std::chrono::seconds minimumInterval, std::uint32_t seed,
+                         Clock::time_point opening)
+    : m_minimumInterval{minimumInterval}, m_book{MarketOptions{.seed = seed}, opening} {}
 
 std::string FeedAnswers::answer(Clock::time_point now) {
     if (m_lastFeed && now - *m_lastFeed < m_minimumInterval)
         return ShortPage;
     // The first feed is the book as it opens; each later one has moved on by a step.
     if (m_lastFeed)
-        m_feed.step();
+        m_book.step(now);
     m_lastFeed = now;
-    return m_feed.text(feedStamp(now));
+    return m_book.text(feedStamp(now));
 }
 
 std::string feedStamp(FeedAnswers::Clock::time_point time) {

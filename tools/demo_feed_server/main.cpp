@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     try {
         HttpListener listener{static_cast<std::uint16_t>(port)};
         FeedAnswers answers{std::chrono::seconds{interval},
-                            static_cast<std::uint32_t>(seed.value_or(std::random_device{}()))};
+                            static_cast<std::uint32_t>(seed.value_or(std::random_device{}())),
+                            FeedAnswers::Clock::now()};
         std::cout << "Serving odds feeds at http://127.0.0.1:" << listener.port() << FeedPath
                   << std::endl;
         listener.run([&](const std::string& path) -> HttpListener::Reply {

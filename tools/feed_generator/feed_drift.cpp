@@ -1,6 +1,5 @@
 #include "feed_drift.h"
 
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -12,37 +11,19 @@ bool isShownPrice(std::string_view line) {
            line.find("<line name=\"odds2\">") != std::string_view::npos;
 }
 
-std::string_view priceText(std::string_view line) {
-    const std::size_t start = line.find('>') + 1;
-    return line.substr(start, line.find('<', start) - start);
-}
-
-std::string withPrice(std::string_view line, int value) {
-    const std::size_t start = line.find('>') + 1;
-    const std::size_t end = line.find('<', start);
-    return std::string{line.substr(0, start)} + (value > 0 ? "+" : "") + std::to_string(value) +
-           std::string{line.substr(end)};
+std::string signedPrice(int value) {
+    return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
 } // namespace
 
 DriftingFeed::DriftingFeed(const FeedOptions& base, const DriftOptions& drift)
-    : m_drift{drift}, m_random{drift.seed} {
-    std::istringstream feed{generateFeed(base)};
-    for (std::string line; std::getline(feed, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t index = m_lines.size();
-        if (line.find("<Match id=") != std::string::npos)
-            m_matches.push_back({index, index, true});
-        else if (line.find("</Match>") != std::string::npos)
-            m_matches.back().endLine = index + 1;
-        else if (isShownPrice(line))
-            m_prices.push_back({index, std::stoi(std::string{priceText(line)})});
-        m_lines.push_back(std::move(line));
-    }
+    : m_feed{generateFeed(base)}, m_drift{drift}, m_random{drift.seed} {
+    for (std::size_t index = 0; index < m_feed.lines.size(); ++index)
+        if (isShownPrice(m_feed.lines[index]))
+            m_prices.push_back({index, std::stoi(std::string{lineValue(m_feed.lines[index])})});
     // A few matches wait for their start.
-    for (Match& match : m_matches)
+    for (FeedLines::Match& match : m_feed.matches)
         match.shown = pick(10) != 0;
 }
 
@@ -61,28 +42,14 @@ void DriftingFeed::step() {
         if (pick(100) < m_drift.movePercent) {
             const int by = static_cast<int>(5 + pick(4) * 5);
             price.value = moved(price.value, pick(2) == 0 ? by : -by);
-            m_lines[price.line] = withPrice(m_lines[price.line], price.value);
+            m_feed.lines[price.line] =
+                withLineValue(m_feed.lines[price.line], signedPrice(price.value));
         }
-    for (Match& match : m_matches)
+    for (FeedLines::Match& match : m_feed.matches)
         if (pick(1000) < m_drift.turnoverPerMille)
             match.shown = !match.shown;
 }
 
 std::string DriftingFeed::text(const std::string& stamp) const {
-    std::string feed;
-    std::size_t next = 0;
-    const auto copyLines = [&](std::size_t end) {
-        for (; next < end; ++next) {
-            feed += next == 1 ? "<!--" + stamp + "-->" : m_lines[next];
-            feed += "\r\n";
-        }
-    };
-    for (const Match& match : m_matches) {
-        copyLines(match.firstLine);
-        if (!match.shown)
-            next = match.endLine;
-        copyLines(match.endLine);
-    }
-    copyLines(m_lines.size());
-    return feed;
+    return m_feed.text(stamp);
 }

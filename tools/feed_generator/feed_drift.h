@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed_generator.h"
+#include "feed_lines.h"
 
 #include <cstdint>
 #include <random>
@@ -31,18 +32,12 @@ private:
         std::size_t line;
         int value;
     };
-    struct Match {
-        std::size_t firstLine;
-        std::size_t endLine; // one past </Match>
-        bool shown;
-    };
 
     std::uint32_t pick(std::uint32_t count) { return m_random() % count; }
     static int moved(int value, int by);
 
-    std::vector<std::string> m_lines;
+    FeedLines m_feed;
     std::vector<Price> m_prices;
-    std::vector<Match> m_matches;
     DriftOptions m_drift;
     std::mt19937 m_random;
 };
