@@ -10,8 +10,10 @@
 #include "app/table/odds_grid.h"
 #include "app/user_event.h"
 #include "app/window_update_host.h"
+#include "board/watch_notice.h"
 #include "links/links.h"
 #include "platform/decimal_separator.h"
+#include "platform/qt/desktop_notifications.h"
 #include "platform/qt/shown_text.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/qt/window_centring.h"
@@ -24,6 +26,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 MainWindow::MainWindow(UserOutput& output, FeedLocation feed)
@@ -69,6 +72,8 @@ void MainWindow::setUpControls() {
     m_controls.oddsGrid->setAccessibleName(QStringLiteral("Odds"));
     m_controls.oddsGrid->showMovement(m_board.movement());
     m_controls.oddsGrid->setMovementShown(m_settings.showsOddsMovement());
+    m_controls.oddsGrid->showWatched(m_board.watchedRows());
+    m_controls.oddsGrid->setNotifies(m_settings.notifies());
 
     m_controls.updatingPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_controls.updatingPanel->setLineWidth(1);
@@ -111,6 +116,11 @@ void MainWindow::connectEvents() {
         showWarnings();
     });
     connect(m_controls.oddsGrid, &OddsGrid::historyRequested, this, &MainWindow::showOddsHistory);
+    connect(m_controls.oddsGrid, &OddsGrid::watchRequested, this, &MainWindow::watchMatch);
+    connect(m_controls.oddsGrid, &OddsGrid::notifiesChanged, this, [this](bool notifies) {
+        m_settings.setNotifies(notifies);
+        showWarnings();
+    });
     connect(m_controls.updateButton, &QAbstractButton::clicked, this, &MainWindow::updateFeed);
     connect(m_controls.signUpButton, &QAbstractButton::clicked, this, &MainWindow::openSignUpPage);
     connect(m_controls.logonButton, &QAbstractButton::clicked, this, &MainWindow::openLogonPage);
@@ -207,6 +217,7 @@ void MainWindow::updateFeed() {
         endingSignal = watch.received();
     }
     m_updating = false;
+    notifyWatchedMoves();
     if (endingSignal != 0)
         TerminationSignalWatch::endWith(endingSignal);
     if (std::exchange(m_closeAfterUpdate, false))
@@ -277,6 +288,57 @@ void MainWindow::showChangesIn(OddsChartWindow& chart) {
     } catch (const std::exception& error) {
         chart.showUnavailable(error.what());
     }
+}
+
+void MainWindow::watchMatch(int row, bool watched) {
+    runUserEvent(m_output, [&] {
+        const auto show =
+            qScopeGuard([this] { m_controls.oddsGrid->showWatched(m_board.watchedRows()); });
+        m_board.setWatched(row, watched);
+    });
+}
+
+void MainWindow::notifyWatchedMoves() {
+    if (!m_settings.notifies() || (!m_unseen && isActiveWindow()))
+        return;
+    const std::optional<WatchNotice> notice =
+        watchNotice(m_board.watchedMoves(), m_board.oddsFormat(), m_board.decimalSeparator());
+    if (!notice)
+        return;
+    if (!m_notifications) {
+        m_notifications = new DesktopNotifications{this};
+        connect(m_notifications, &DesktopNotifications::activated, this,
+                &MainWindow::showNotifiedMatch);
+    }
+    const bool withAction = !m_unseen;
+    QString why;
+    const std::optional<quint32> id = m_notifications->send(
+        {fromUtf8OrLatin1(notice->summary), fromUtf8OrLatin1(notice->body), withAction}, why);
+    if (!id)
+        m_output.noteUnsentNotification(why.toStdString());
+    else if (withAction)
+        m_notifiedMatches[*id] = m_board.watchedMoves().front().match;
+}
+
+void MainWindow::showNotifiedMatch(quint32 notification) {
+    const auto found = m_notifiedMatches.find(notification);
+    if (found == m_notifiedMatches.end())
+        return;
+    const MatchKey match = found->second;
+    m_notifiedMatches.erase(found);
+    showNormal();
+    raise();
+    activateWindow();
+    const auto sport = std::find_if(sports().begin(), sports().end(),
+                                    [&](const Sport& each) { return each.word == match.sport; });
+    if (sport == sports().end())
+        return;
+    if (m_board.sport().word != match.sport) {
+        m_sportButtons->button(static_cast<int>(sport - sports().begin()))->setChecked(true);
+        selectSport(static_cast<int>(sport - sports().begin()));
+    }
+    if (const int row = m_board.rowOf(match); row > 0)
+        m_controls.oddsGrid->selectMatchRow(row);
 }
 
 void MainWindow::stopUpdate() {

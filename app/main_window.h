@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+class DesktopNotifications;
 class OddsChartWindow;
 class FeedFolderWatch;
 class QButtonGroup;
@@ -30,6 +32,11 @@ public:
     const OddsBoard& board() const { return m_board; }
     // The controls as the control table made them, for brenlow-cli to work and read.
     const WindowControls& controls() const { return m_controls; }
+    // Watches the match of grid row `row` or stops watching it, as the table's "Watch match" does.
+    void watchMatch(int row, bool watched);
+    // For brenlow-cli, which drives the window where nobody sees it: the desktop is told of every
+    // watched match an Update moves, with no way back to a window that will be gone.
+    void setUnseen() { m_unseen = true; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,6 +54,8 @@ private slots:
     // Opens the odds history of the match in grid row `row`, or raises its open window.
     void showOddsHistory(int row);
     void followFeed();
+    // Shows the match a notification told of, on the user's asking through it.
+    void showNotifiedMatch(quint32 notification);
 
 private:
     void setUpWindow();
@@ -71,6 +80,9 @@ private:
     void showChangesIn(OddsChartWindow& chart);
     // The table's current row in global coordinates, as far as it shows.
     QRect currentRowRect() const;
+    // Tells the desktop of the watched matches the last Update moved, unless the user is looking
+    // at this window, which marks them, or turned notifications off.
+    void notifyWatchedMoves();
     // Asks a running Update to stop; it then ends as if it had not begun.
     void stopUpdate();
 
@@ -80,11 +92,16 @@ private:
     std::atomic<bool> m_stopUpdate{};
     bool m_updating{};
     bool m_closeAfterUpdate{};
+    bool m_unseen{};
     std::optional<std::string> m_shownHistoryWarning;
     // The current match while the table is rebuilt in place.
     std::optional<MatchKey> m_keptMatch;
     bool m_settingsWarningShown{};
     std::vector<QPointer<OddsChartWindow>> m_chartWindows;
+    // Made at the first notification, so that a run without one never reaches the session bus.
+    DesktopNotifications* m_notifications{};
+    // The first match each notification with an action told of.
+    std::map<quint32, MatchKey> m_notifiedMatches;
 
     WindowControls m_controls;
     QButtonGroup* m_sportButtons{};

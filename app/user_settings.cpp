@@ -14,6 +14,7 @@ namespace {
 
 const QString ShowMovementKey = QStringLiteral("history/showMovement");
 const QString KeepDaysKey = QStringLiteral("history/keepDays");
+const QString NotificationsKey = QStringLiteral("notifications/enabled");
 
 // Where QSettings keeps the user's settings of organisation and program "brenlow". Named
 // outright, so that no other file (a system-wide fallback) is opened unchecked.
@@ -44,6 +45,7 @@ UserSettings::UserSettings()
         return;
     const QSettings file{m_path, QSettings::IniFormat};
     m_showsOddsMovement = file.value(ShowMovementKey, true).toBool();
+    m_notifies = file.value(NotificationsKey, true).toBool();
     bool isNumber = false;
     const int days = file.value(KeepDaysKey).toString().toInt(&isNumber);
     // A value that is no number of days keeps the default rather than the history's end.
@@ -57,6 +59,14 @@ void UserSettings::setShowsOddsMovement(bool shown) {
         return;
     QSettings file{m_path, QSettings::IniFormat};
     file.setValue(ShowMovementKey, shown);
+}
+
+void UserSettings::setNotifies(bool notifies) {
+    m_notifies = notifies;
+    if (!fileUsable())
+        return;
+    QSettings file{m_path, QSettings::IniFormat};
+    file.setValue(NotificationsKey, notifies);
 }
 
 bool UserSettings::fileUsable() {

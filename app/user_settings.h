@@ -19,6 +19,11 @@ public:
     bool showsOddsMovement() const { return m_showsOddsMovement; }
     // Kept for this run, and in the file unless something other than a regular file stands there.
     void setShowsOddsMovement(bool shown);
+    // Whether a move of a watched match is told through a desktop notification:
+    // [notifications] enabled, on unless turned off (watching is already the user's choice).
+    bool notifies() const { return m_notifies; }
+    // Kept as setShowsOddsMovement keeps its choice.
+    void setNotifies(bool notifies);
     // Why the file was not used, once that happened.
     const std::optional<std::string>& warning() const { return m_warning; }
 
@@ -29,5 +34,6 @@ private:
     QString m_path;
     int m_historyKeepDays;
     bool m_showsOddsMovement{true};
+    bool m_notifies{true};
     std::optional<std::string> m_warning;
 };

@@ -28,6 +28,20 @@ bool holdsFeed(const std::filesystem::path& folder) {
     return std::filesystem::exists(folder / OddsFileName, error);
 }
 
+// Watches or stops watching a match of the table, as its "Watch match" does; a match the table
+// does not show is an error, so that a mistyped name is never watched in vain.
+void watchMatch(MainWindow& window, UserOutput& output, const CliWatch& watch) {
+    const OddsBoard& board = window.board();
+    const int row =
+        board.rowOf({std::string{board.sport().word}, watch.date, watch.team1, watch.team2, 0});
+    if (row < 0) {
+        output.showError("The table shows no match " + watch.team1 + " v " + watch.team2 + " on " +
+                         watch.date + ".");
+        return;
+    }
+    window.watchMatch(row, watch.watched);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,6 +74,7 @@ int main(int argc, char* argv[]) {
     // "File not found"; an Update of the run that installs a feed there puts that right.
     const bool startedWithoutFeed = !holdsFeed(feed.folder);
     MainWindow window{output, feed};
+    window.setUnseen();
     window.show();
     const std::size_t startErrors = output.errorsShown();
     bool feedInstalled = false;
@@ -73,6 +88,8 @@ int main(int argc, char* argv[]) {
                 feedInstalled = true;
         }
     }
+    for (const CliWatch& watch : arguments.watches)
+        watchMatch(window, output, watch);
     output.printFinalState(window, withHistory);
     window.close();
     // A script can tell a failed run, an Update's above all, from a good one.

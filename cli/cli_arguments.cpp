@@ -5,11 +5,12 @@
 #include "feed/feed_address.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 namespace {
 
-const char UsageLine[] =
-    "usage: brenlow-cli [--dir DIR] [--feed-url URL] [--format FORMAT] [ACTION ...]\n";
+const char UsageLine[] = "usage: brenlow-cli [--dir DIR] [--feed-url URL] [--format FORMAT]\n"
+                         "                   [--watch MATCH] [--unwatch MATCH] [ACTION ...]\n";
 
 QString formatChoices() {
     QStringList words;
@@ -38,13 +39,22 @@ struct CliOptions {
             QStringLiteral(" (text by default; tsv prints the table alone, boxes go to "
                            "standard error)."),
         QStringLiteral("format"), QStringLiteral("text")};
+    QCommandLineOption watch{
+        QStringLiteral("watch"),
+        QStringLiteral("After the actions, watch <match> of the table they leave, given as "
+                       "\"DATE|TEAM 1|TEAM 2\" as the table shows them; may be repeated."),
+        QStringLiteral("match")};
+    QCommandLineOption unwatch{QStringLiteral("unwatch"),
+                               QStringLiteral("After the actions, stop watching <match>, given "
+                                              "as for --watch; may be repeated."),
+                               QStringLiteral("match")};
 
     // Our own --help and --version: Qt's would add --help-all, for Qt options that
     // brenlow-cli never passes on.
     void addTo(QCommandLineParser& parser) const {
         // "-platform" is one unknown option, not the letters p, l, a and so on.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, dir, feedUrl, format});
+        parser.addOptions({help, version, dir, feedUrl, format, watch, unwatch});
     }
 };
 
@@ -97,6 +107,21 @@ CliArguments parseCliArguments(const std::vector<std::string>& args) {
     if (!knownFormat)
         throw UsageError("--format must be one of " + formatChoices().toStdString());
     parsed.format = *knownFormat;
+    // In the order given, --watch and --unwatch alike, so that the last one of a match holds.
+    for (const QString& name : parser.optionNames()) {
+        if (name != options.watch.names().front() && name != options.unwatch.names().front())
+            continue;
+        const bool watched = name == options.watch.names().front();
+        const std::size_t index = static_cast<std::size_t>(
+            std::count_if(parsed.watches.begin(), parsed.watches.end(),
+                          [&](const CliWatch& each) { return each.watched == watched; }));
+        const QStringList values = parser.values(watched ? options.watch : options.unwatch);
+        const QList<QByteArray> parts = values[static_cast<qsizetype>(index)].toLatin1().split('|');
+        if (parts.size() != 3)
+            throw UsageError("--" + name.toStdString() + " takes \"DATE|TEAM 1|TEAM 2\"");
+        parsed.watches.push_back(
+            {parts[0].toStdString(), parts[1].toStdString(), parts[2].toStdString(), watched});
+    }
     for (const QString& action : parser.positionalArguments()) {
         const std::string word = action.toLatin1().toStdString();
         if (!isCliAction(word))

@@ -7,13 +7,23 @@
 #include <string>
 #include <vector>
 
-// brenlow-cli [--dir DIR] [--feed-url URL] [--format FORMAT] [ACTION ...], or --help, or
-// --version.
+// A match to watch or to stop watching, in the table the actions leave: --watch or --unwatch
+// "DATE|TEAM 1|TEAM 2", the first match of that date and teams.
+struct CliWatch {
+    std::string date;
+    std::string team1;
+    std::string team2;
+    bool watched{};
+};
+
+// brenlow-cli [--dir DIR] [--feed-url URL] [--format FORMAT] [--watch|--unwatch MATCH ...]
+// [ACTION ...], or --help, or --version.
 struct CliArguments {
     std::optional<std::string> dir;
     std::optional<std::string> feedUrl;
     OutputFormat format{OutputFormat::Text};
     std::vector<std::string> actions;
+    std::vector<CliWatch> watches;
     bool help{};
     bool version{};
 };

@@ -129,6 +129,8 @@ QByteArray rowOf(const OddsBoard& board, int row) {
         line += ':';
         appendJsonString(line, jsonText(grid.cell(col, row)));
     }
+    if (board.isWatched(row))
+        line += ",\"watched\":true";
     if (const RowMovement* moved = board.movement().row(row)) {
         const QJsonObject movement = movementOf(*moved);
         if (!movement.isEmpty())
@@ -234,6 +236,11 @@ void FormattedOutput::showWarning(const std::string& text) {
         m_events.push_back({"warning", text});
     else
         m_lines.showWarning(text);
+}
+
+void FormattedOutput::noteUnsentNotification(const std::string& why) {
+    if (m_format == OutputFormat::Json)
+        m_events.push_back({"warning", "Notification not sent: " + why});
 }
 
 void FormattedOutput::openUrl(const std::string& url) {

@@ -32,6 +32,8 @@ public:
     // How many error boxes were shown; the wait message is no error.
     std::size_t errorsShown() const { return m_errorsShown; }
     void showWarning(const std::string& text) override;
+    // In `json` only, as a warning: a script may want to know, a person at a terminal does not.
+    void noteUnsentNotification(const std::string& why) override;
     // The selection, the codes, the label and the table, once every action has run; with the
     // table's recorded odds history, in place of the table in `tsv`.
     void printFinalState(const MainWindow& window, bool withHistory);

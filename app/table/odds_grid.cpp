@@ -55,6 +55,9 @@ OddsGrid::OddsGrid(QWidget* parent, const StringGrid& grid) : QTableView{parent}
     auto* history = new QShortcut{HistoryKey, this};
     history->setContext(Qt::WindowShortcut);
     connect(history, &QShortcut::activated, this, &OddsGrid::requestHistory);
+    auto* watch = new QShortcut{WatchKey, this};
+    watch->setContext(Qt::WindowShortcut);
+    connect(watch, &QShortcut::activated, this, &OddsGrid::requestWatch);
 }
 
 void OddsGrid::setUpColumns() {
@@ -253,10 +256,24 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     historyAction->setShortcut(HistoryKey);
     historyAction->setShortcutVisibleInContextMenu(true);
     historyAction->setEnabled(currentMatchRow() > 0);
+    QAction* watchAction =
+        menu.addAction(QStringLiteral("&Watch match"), this, &OddsGrid::requestWatch);
+    watchAction->setCheckable(true);
+    watchAction->setShortcut(WatchKey);
+    watchAction->setShortcutVisibleInContextMenu(true);
+    watchAction->setEnabled(currentMatchRow() > 0);
+    watchAction->setChecked(currentMatchRow() > 0 &&
+                            m_model->index(currentIndex().row(), grid_geometry::DateColumn)
+                                .data(StringGridModel::WatchedRole)
+                                .toBool());
     QAction* movementAction =
         menu.addAction(QStringLiteral("Show odds &movement"), this, &OddsGrid::setMovementShown);
     movementAction->setCheckable(true);
     movementAction->setChecked(movementShown());
+    QAction* notifyAction = menu.addAction(QStringLiteral("&Notify when watched matches move"),
+                                           this, &OddsGrid::setNotifies);
+    notifyAction->setCheckable(true);
+    notifyAction->setChecked(m_notifies);
     // Return then chooses the first item, as in any menu opened from the keyboard.
     if (event->reason() != QContextMenuEvent::Mouse)
         menu.setActiveAction(copyAction);
@@ -272,6 +289,35 @@ int OddsGrid::currentMatchRow() const {
         if (!m_grid.cell(col, row).empty())
             return row;
     return -1;
+}
+
+void OddsGrid::selectMatchRow(int row) {
+    const QModelIndex index = m_model->index(row - m_model->firstRow(), 0);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void OddsGrid::requestWatch() {
+    const int row = currentMatchRow();
+    if (row <= 0)
+        return;
+    const bool watched = m_model->index(row - m_model->firstRow(), grid_geometry::DateColumn)
+                             .data(StringGridModel::WatchedRole)
+                             .toBool();
+    emit watchRequested(row, !watched);
+}
+
+void OddsGrid::showWatched(const std::vector<int>& rows) {
+    m_model->setWatchedRows(rows);
+}
+
+void OddsGrid::setNotifies(bool notifies) {
+    if (notifies == m_notifies)
+        return;
+    m_notifies = notifies;
+    emit notifiesChanged(notifies);
 }
 
 void OddsGrid::requestHistory() {

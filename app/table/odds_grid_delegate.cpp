@@ -59,6 +59,64 @@ void drawTriangle(QPainter& painter, int right, int top, int height, bool up,
     }
 }
 
+// A watched match's star: amber, at 3:1 or more on the table's white and on the selection.
+const QColor StarColour{0xA8, 0x6E, 0x00};
+const QColor StarOnSelection{0xFF, 0xC8, 0x3D};
+// The star's width in logical pixels.
+constexpr double StarSize = 9;
+
+// A cell in device pixels, as the painter maps it, and where the glyphs of its text lie.
+struct DeviceCell {
+    double scale;
+    QPointF origin;
+    QRect cell; // in logical pixels, without the grid line that the view draws over its last ones
+    int glyphsEnd; // the first device column right of the glyphs, a pixel apart from them
+    int inkTop;    // the glyphs' top device row
+
+    double x(double logical) const { return origin.x() + logical * scale; }
+    double y(double logical) const { return origin.y() + logical * scale; }
+};
+
+// Where the glyphs are, as the style lays the cell's text out: left aligned, centred.
+DeviceCell deviceCell(const QPainter& painter, QStyleOptionViewItem option) {
+    DeviceCell device{painter.deviceTransform().m11(), painter.deviceTransform().map(QPointF{}),
+                      option.rect.adjusted(0, 0, -GridLine, -GridLine), 0, 0};
+    option.rect = device.cell;
+    const QWidget* view = option.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    // The style draws the text this far inside its area.
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view)
+                               .adjusted(textMargin, 0, -textMargin, 0);
+    const QFontMetricsF metrics{option.font};
+    const QRectF ink = metrics.tightBoundingRect(option.text);
+    const double baseline =
+        textArea.top() + (textArea.height() - metrics.height()) / 2 + metrics.ascent();
+    device.glyphsEnd =
+        option.text.isEmpty()
+            ? static_cast<int>(device.x(device.cell.left()))
+            : static_cast<int>(std::ceil(device.x(textArea.left() + ink.right()))) + 1;
+    device.inkTop = static_cast<int>(std::floor(device.y(baseline + ink.top())));
+    return device;
+}
+
+// A five-pointed star `size` device pixels wide whose rightmost column is device pixel `right`,
+// centred on device row `middle`, filled without smoothing so that its edges are whole pixels.
+void drawStarShape(QPainter& painter, int right, int middle, int size, const QColor& colour) {
+    const double radius = size / 2.0;
+    const QPointF centre{right + 1 - radius, middle + 0.5};
+    QPolygonF star;
+    for (int point = 0; point < 10; ++point) {
+        const double reach = point % 2 == 0 ? radius : radius * 0.45;
+        const double angle = -M_PI / 2 + point * M_PI / 5;
+        star << centre + QPointF{reach * std::cos(angle), reach * std::sin(angle) + radius * 0.1};
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(painter.deviceTransform().inverted().map(star));
+}
+
 } // namespace
 
 // The tint is the cell's background, so that a selected row's highlight covers it and the text
@@ -75,6 +133,14 @@ void OddsGridDelegate::initStyleOption(QStyleOptionViewItem* option,
 void OddsGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
+    if (index.data(StringGridModel::WatchedRole).toBool()) {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        painter->save();
+        drawStar(*painter, cell);
+        painter->restore();
+        return;
+    }
     const PriceMove move = moveOf(index);
     if (!m_movementShown || move == PriceMove::None)
         return;
@@ -88,50 +154,44 @@ void OddsGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 // Beside the price, at least a device pixel from its glyphs. Where the cell is too narrow for the
 // whole mark, a smaller one; where not even that fits, a small one in the top right corner above
 // the glyphs, or none: the tint and the tooltip still tell.
-void OddsGridDelegate::drawMark(QPainter& painter, QStyleOptionViewItem option, bool longer) const {
+void OddsGridDelegate::drawMark(QPainter& painter, const QStyleOptionViewItem& option,
+                                bool longer) const {
     const MoveColours& colours = longer ? LongerColours : ShorterColours;
     const QColor colour =
         option.state.testFlag(QStyle::State_Selected) ? colours.markOnSelection : colours.mark;
-    const double scale = painter.deviceTransform().m11();
-    const QPointF origin = painter.deviceTransform().map(QPointF{0, 0});
-    const auto deviceX = [&](double x) { return origin.x() + x * scale; };
-    const auto deviceY = [&](double y) { return origin.y() + y * scale; };
-    // The cell without the grid line that the view draws over its last pixels.
-    option.rect.adjust(0, 0, -GridLine, -GridLine);
-    const QRect& cell = option.rect;
-
-    // Where the glyphs are, as the style lays the cell's text out: left aligned, centred.
-    const QWidget* view = option.widget;
-    QStyle* style = view ? view->style() : QApplication::style();
-    // The style draws the text this far inside its area.
-    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
-    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view)
-                               .adjusted(textMargin, 0, -textMargin, 0);
-    const QFontMetricsF metrics{option.font};
-    const QRectF ink = metrics.tightBoundingRect(option.text);
-    const double baseline =
-        textArea.top() + (textArea.height() - metrics.height()) / 2 + metrics.ascent();
-    const int inkRight = static_cast<int>(std::ceil(deviceX(textArea.left() + ink.right())));
-    const int inkTop = static_cast<int>(std::floor(deviceY(baseline + ink.top())));
-
-    const int fullHeight = std::max(3, static_cast<int>(std::lround(MarkHeight * scale)));
-    const int glyphsEnd =
-        option.text.isEmpty() ? static_cast<int>(deviceX(cell.left())) : inkRight + 1;
+    const DeviceCell device = deviceCell(painter, option);
+    const QRect& cell = device.cell;
+    const int fullHeight = std::max(3, static_cast<int>(std::lround(MarkHeight * device.scale)));
     // The height that fits between the glyphs, a pixel apart, and `right`.
     const auto fitting = [&](int right) {
-        return std::min(fullHeight, (right - glyphsEnd + 1) / 2);
+        return std::min(fullHeight, (right - device.glyphsEnd + 1) / 2);
     };
-    int right = static_cast<int>(std::lround(deviceX(cell.right() + 1 - MarkGap))) - 1;
+    int right = static_cast<int>(std::lround(device.x(cell.right() + 1 - MarkGap))) - 1;
     // Short of room, the mark takes all but the cell's last pixel column.
     if (fitting(right) < fullHeight)
-        right = static_cast<int>(std::lround(deviceX(cell.right() + 1))) - 2;
+        right = static_cast<int>(std::lround(device.x(cell.right() + 1))) - 2;
     const int height = fitting(right);
-    const int middle = static_cast<int>(std::lround(deviceY(cell.center().y() + 1)));
+    const int middle = static_cast<int>(std::lround(device.y(cell.center().y() + 1)));
     if (height >= 2) {
         drawTriangle(painter, right, middle - height / 2, height, longer, colour);
         return;
     }
-    const int top = static_cast<int>(std::lround(deviceY(cell.top()))) + 1;
-    if (top + 2 < inkTop)
+    const int top = static_cast<int>(std::lround(device.y(cell.top()))) + 1;
+    if (top + 2 < device.inkTop)
         drawTriangle(painter, right, top, 2, longer, colour);
+}
+
+// At the date's right, a device pixel or more from its glyphs; smaller where the column is short
+// of room, and none where even that does not fit: the description still tells.
+void OddsGridDelegate::drawStar(QPainter& painter, const QStyleOptionViewItem& option) const {
+    const DeviceCell device = deviceCell(painter, option);
+    const int right =
+        static_cast<int>(std::lround(device.x(device.cell.right() + 1 - MarkGap))) - 1;
+    const int size =
+        std::min(static_cast<int>(std::lround(StarSize * device.scale)), right - device.glyphsEnd);
+    if (size < 5)
+        return;
+    const int middle = static_cast<int>(std::lround(device.y(device.cell.center().y() + 0.5)));
+    drawStarShape(painter, right, middle, size,
+                  option.state.testFlag(QStyle::State_Selected) ? StarOnSelection : StarColour);
 }

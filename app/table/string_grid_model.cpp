@@ -6,6 +6,7 @@
 #include "platform/qt/shown_text.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +64,16 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant StringGridModel::movementData(const QModelIndex& index, int role) const {
     using grid_geometry::FirstOddsColumn;
+    if (index.column() == grid_geometry::DateColumn) {
+        const bool watched =
+            m_watchedRows && std::binary_search(m_watchedRows->begin(), m_watchedRows->end(),
+                                                index.row() + firstRow());
+        if (role == WatchedRole)
+            return watched;
+        if (role == Qt::AccessibleDescriptionRole && watched)
+            return QStringLiteral("watched");
+        return {};
+    }
     const int odds = index.column() - FirstOddsColumn;
     if (!m_movement || odds < 0 || odds >= grid_geometry::OddsColumns)
         return {};
@@ -80,6 +91,14 @@ QVariant StringGridModel::movementData(const QModelIndex& index, int role) const
     if (role == Qt::AccessibleDescriptionRole)
         return movementNote(movement);
     return {};
+}
+
+void StringGridModel::setWatchedRows(const std::vector<int>& rows) {
+    m_watchedRows = &rows;
+    if (m_rows > 0)
+        emit dataChanged(index(0, grid_geometry::DateColumn),
+                         index(m_rows - 1, grid_geometry::DateColumn),
+                         {WatchedRole, Qt::AccessibleDescriptionRole});
 }
 
 void StringGridModel::setMovement(const TableMovement& movement) {

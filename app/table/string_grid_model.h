@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <vector>
 
 class StringGrid;
 class TableMovement;
@@ -9,17 +10,23 @@ class TableMovement;
 // is the header and the model's rows are the grid's rows below it; without one, row 0 is an
 // ordinary row. The program never fixes more than one row. An odds cell whose price changed
 // since the history began tells its previous price in its tooltip and, for screen readers, in
-// its accessible description; MoveRole tells which way a price moved at the latest Update.
+// its accessible description; MoveRole tells which way a price moved at the latest Update. The
+// date of a watched match says so in its description and WatchedRole.
 class StringGridModel : public QAbstractTableModel {
 public:
     // A cell's whole text, where Qt::DisplayRole gives the part a column can show.
     static constexpr int WholeTextRole = Qt::UserRole;
     // How the cell's price moved at the latest Update, as a PriceMove.
     static constexpr int MoveRole = Qt::UserRole + 1;
+    // Whether the cell is the date of a watched match.
+    static constexpr int WatchedRole = Qt::UserRole + 2;
 
     StringGridModel(const StringGrid& grid, QObject* parent);
     // Tells each odds cell's movement by `movement`, which must outlive the model.
     void setMovement(const TableMovement& movement);
+    // Tells which rows' matches are watched by `rows`, grid rows in increasing order, which must
+    // outlive the model.
+    void setWatchedRows(const std::vector<int>& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +45,7 @@ private:
 
     const StringGrid& m_grid;
     const TableMovement* m_movement{};
+    const std::vector<int>* m_watchedRows{};
     int m_rows{};
     unsigned long long m_revision{};
 };

@@ -343,7 +343,7 @@ void OddsGridTest::copy() {
         QTimer::singleShot(0, [] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            QCOMPARE(menu->actions().size(), 3);
+            QCOMPARE(menu->actions().size(), 5);
             QCOMPARE(menu->actions().front()->text(), QStringLiteral("&Copy"));
             QCOMPARE(menu->actions().front()->shortcut(), QKeySequence{QKeySequence::Copy});
             QVERIFY(menu->actions().front()->isShortcutVisibleInContextMenu());
