@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -19,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
+#include <optional>
+#include <sqlite3.h>
 
 // Moved prices in the table: the marks, their tooltips and the switch that turns them off.
 class OddsMovementTest : public QObject {
@@ -39,6 +43,9 @@ private slots:
     void unreadableHistoryOnTheLastUpdatedTooltip();
     void marksLeaveWithTheHistory_data();
     void marksLeaveWithTheHistory();
+    void starBesideTheDate_data();
+    void starBesideTheDate();
+    void watchByKeyboardAndMenu();
 };
 
 namespace {
@@ -50,6 +57,8 @@ const QColor LongerOnSelection{0x8C, 0xF5, 0x9E};
 const QColor ShorterOnSelection{0xFF, 0xA3, 0x9B};
 const QColor LongerTint{0xD9, 0xF2, 0xD9};
 const QColor ShorterTint{0xFA, 0xDB, 0xD8};
+const QColor Star{0xA8, 0x6E, 0x00};
+const QColor StarOnSelection{0xFF, 0xC8, 0x3D};
 
 constexpr std::int64_t Minute = 60;
 constexpr std::int64_t Day = 24 * 60 * Minute;
@@ -514,6 +523,124 @@ void OddsMovementTest::marksLeaveWithTheHistory() {
     window.test.control<QAbstractButton>("soccerButton")->click();
     QCOMPARE(shorterMark(), QList<int>{});
     QCOMPARE(tooltipAt(*table, 0, 2), QString{});
+}
+
+void OddsMovementTest::starBesideTheDate_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("selected");
+    for (const double scale : {1.0, 1.25, 1.5, 2.0})
+        for (const bool selected : {false, true})
+            QTest::addRow("%g%s", scale, selected ? ", selected" : "") << scale << selected;
+}
+
+// A watched match's date has a star in its own colour, clear of the date's glyphs by a device
+// pixel at least, at every scale; the other match's date has none. A screen reader hears
+// "watched".
+void OddsMovementTest::starBesideTheDate() {
+    QFETCH(double, scale);
+    QFETCH(bool, selected);
+    MovedWindow window;
+    QTableView* table = window.table();
+    if (selected)
+        table->selectRow(0);
+    else
+        table->setCurrentIndex({});
+    const QImage unstarred = rendered(*table, scale);
+    window.test.window->watchMatch(1, true);
+    const QImage starred = rendered(*table, scale);
+    const QColor colour = selected ? StarOnSelection : Star;
+    const QModelIndex date = table->model()->index(0, 0);
+    const QList<int> star = colourRows(starred, *table, date, colour, scale);
+    // A shape wider in its middle rows than at its tip.
+    QVERIFY2(star.size() >= 4 && star.front() < *std::max_element(star.begin(), star.end()),
+             qPrintable(QDebug::toString(star)));
+    QVERIFY(colourRows(starred, *table, table->model()->index(1, 0), Star, scale).isEmpty());
+
+    const QRect cell =
+        table->visualRect(date).translated(table->viewport()->mapTo(table, QPoint{}));
+    const QRect device{(QPointF{cell.topLeft()} * scale).toPoint(),
+                       (QPointF{cell.bottomRight()} * scale).toPoint()};
+    const QColor background = unstarred.pixelColor(device.topLeft() + QPoint{1, 1});
+    for (int y = device.top(); y < device.bottom(); ++y)
+        for (int x = device.left(); x < device.right(); ++x) {
+            if (starred.pixelColor(x, y) != colour)
+                continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    QVERIFY2(
+                        unstarred.pixelColor(x + dx, y + dy) == background,
+                        qPrintable(QStringLiteral("star at %1,%2 touches the date").arg(x).arg(y)));
+        }
+
+    QAccessibleTableInterface* cells =
+        QAccessible::queryAccessibleInterface(table)->tableInterface();
+    QCOMPARE(cells->cellAt(0, 0)->text(QAccessible::Description), QStringLiteral("watched"));
+    QCOMPARE(cells->cellAt(1, 0)->text(QAccessible::Description), QString{});
+}
+
+// Ctrl+D watches the current match wherever the focus is in the window, and again stops; the
+// menu's "Watch match" shows the state and the key. The watch is in the store, where sqlite3
+// sees it, and a new window starts with it.
+void OddsMovementTest::watchByKeyboardAndMenu() {
+    const auto watches = [](const TestWindow& test) {
+        sqlite3* database = nullptr;
+        int count = -1;
+        const QByteArray file = QFile::encodeName(test.dir.filePath("history.sqlite"));
+        if (sqlite3_open_v2(file.constData(), &database, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(database, "SELECT count(*) FROM watches WHERE team1 = 'Reds'",
+                                   -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                count = sqlite3_column_int(statement, 0);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(database);
+        return count;
+    };
+    // Whether the menu's "Watch match" was checked when chosen; none when it was not there.
+    const auto menuWatch = [](QTableView* table) {
+        std::optional<bool> wasChecked;
+        QTimer::singleShot(0, [&wasChecked] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text().remove(u'&') == QStringLiteral("Watch match")) {
+                    QVERIFY(action->isCheckable());
+                    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+                    QVERIFY(action->isShortcutVisibleInContextMenu());
+                    wasChecked = action->isChecked();
+                    action->trigger();
+                }
+            menu->close();
+        });
+        QContextMenuEvent event{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
+        QApplication::sendEvent(table->viewport(), &event);
+        return wasChecked;
+    };
+
+    MovedWindow window;
+    QTableView* table = window.table();
+    table->selectRow(0);
+    window.test.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
+    auto* decimals = window.test.control<QRadioButton>("decimalOption");
+    decimals->setFocus();
+    QTest::keyClick(decimals, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(watches(window.test), 1);
+    {
+        MainWindow again{window.test.output, window.test.feed("http://127.0.0.1:9/unused")};
+        QVERIFY(again.board().isWatched(1));
+    }
+    QCOMPARE(menuWatch(table), std::optional{true});
+    QCOMPARE(watches(window.test), 0);
+    QCOMPARE(menuWatch(table), std::optional{false});
+    QCOMPARE(watches(window.test), 1);
+    window.test.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
+    QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(watches(window.test), 0);
+    QVERIFY(window.test.output.shown.empty());
 }
 
 QTEST_MAIN(OddsMovementTest)
