@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -261,6 +265,33 @@ TEST(MatchWatch, ANewerVersionsStoreIsRefusedAndLeftByteForByte) {
     EXPECT_THROW(setMatchWatched(dir.path(), Reds, true), HistoryError);
     EXPECT_EQ(dir.read("history.sqlite"), bytes);
     EXPECT_EQ(storeFiles(dir), std::vector<std::string>{"history.sqlite"});
+}
+
+// Unmounts what a test mounted, however it ends.
+struct Unmount {
+    ~Unmount() { ::umount(path.c_str()); }
+    std::string path;
+};
+
+// A real full disk, a tmpfs, which needs root: the store the watch made goes again.
+TEST(MatchWatch, AFullDiskLeavesNoStore) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const TempDir dir;
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    const Unmount unmount{dir.path()};
+    dir.write("odds.xml", "feed");
+    FILE* filler = std::fopen(dir.file("filler").c_str(), "w");
+    ASSERT_TRUE(filler);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+           std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    EXPECT_THROW(setMatchWatched(dir.path(), Reds, true), HistoryError);
+    EXPECT_EQ(storeFiles(dir), std::vector<std::string>{});
+    EXPECT_EQ(dir.read("odds.xml"), "feed");
 }
 
 } // namespace
