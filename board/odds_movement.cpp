@@ -57,11 +57,11 @@ namespace {
 using MatchNames = std::tuple<std::string_view, std::string_view, std::string_view>;
 
 // Calls `visit(row, key)` for each row below the title row with the key of its match. Matches
-// listed more than once with one date and teams are told apart by their order; only those of
-// `repeated` need counting.
+// listed more than once with one date and teams are told apart by their order, counted for the
+// names of `counted` only: a row of any other names is taken for the first of them.
 template <typename Visit>
 void forEachMatchRow(const StringGrid& grid, std::string_view sport,
-                     const std::set<MatchNames>& repeated, Visit&& visit) {
+                     const std::set<MatchNames>& counted, Visit&& visit) {
     std::map<MatchNames, int> seen;
     MatchKey key{std::string{sport}, {}, {}, {}};
     for (int row = 1; row < grid.rowCount(); ++row) {
@@ -70,7 +70,7 @@ void forEachMatchRow(const StringGrid& grid, std::string_view sport,
         key.date = std::get<0>(names);
         key.team1 = std::get<1>(names);
         key.team2 = std::get<2>(names);
-        key.occurrence = repeated.contains(names) ? seen[names]++ : 0;
+        key.occurrence = counted.contains(names) ? seen[names]++ : 0;
         visit(row, key);
     }
 }
@@ -130,7 +130,12 @@ std::vector<int> rowsOf(const StringGrid& grid, std::string_view sport,
     if (matches.empty())
         return rows;
     const std::set<MatchKey> wanted{matches.begin(), matches.end()};
-    forEachMatchRow(grid, sport, repeatedNames(matches), [&](int row, const MatchKey& key) {
+    // A first occurrence is told from the later ones only by counting, so every watched name is
+    // counted, not only those watched past their first.
+    std::set<MatchNames> names;
+    for (const MatchKey& match : matches)
+        names.emplace(match.date, match.team1, match.team2);
+    forEachMatchRow(grid, sport, names, [&](int row, const MatchKey& key) {
         if (wanted.contains(key))
             rows.push_back(row);
     });

@@ -475,20 +475,22 @@ std::optional<MatchOdds> changedOdds(const Statement& row, int first) {
 std::vector<WatchedMove> OddsHistory::watchedMovesSince(std::int64_t since) {
     if (!keepsWatches())
         return {};
-    // For each watched match with a change since then: its latest change, and the change before
-    // the first of them.
+    // For each watched match with a change since then: its latest change, and its odds as they
+    // stood then, or, for a match first met since (a first Update records the feed it replaces
+    // first), as it was first met.
     Statement rows = m_database->prepare(R"(
 SELECT m.sport, m.date, m.team1, m.team2, m.occurrence,
-       before.odds1, before.draw, before.odds2, before.update_id IS NOT NULL,
+       before.odds1, before.draw, before.odds2,
        latest.odds1, latest.draw, latest.odds2
 FROM watches w
 JOIN matches m ON m.sport = w.sport AND m.date = w.date AND m.team1 = w.team1
               AND m.team2 = w.team2 AND m.occurrence = w.occurrence
 JOIN changes latest ON latest.match_id = m.id
  AND latest.update_id = (SELECT max(update_id) FROM changes WHERE match_id = m.id)
-LEFT JOIN changes before ON before.match_id = m.id
- AND before.update_id = (SELECT max(update_id) FROM changes
-                         WHERE match_id = m.id AND update_id <= :since)
+JOIN changes before ON before.match_id = m.id
+ AND before.update_id = ifnull((SELECT max(update_id) FROM changes
+                                WHERE match_id = m.id AND update_id <= :since),
+                               (SELECT min(update_id) FROM changes WHERE match_id = m.id))
 WHERE latest.update_id > :since
 ORDER BY m.id)");
     rows.bind(1, since);
@@ -497,8 +499,8 @@ ORDER BY m.id)");
         WatchedMove move{{std::string{rows.text(0)}, std::string{rows.text(1)},
                           std::string{rows.text(2)}, std::string{rows.text(3)},
                           static_cast<int>(rows.integer(4))},
-                         rows.integer(8) != 0 ? changedOdds(rows, 5) : std::nullopt,
-                         changedOdds(rows, 9)};
+                         changedOdds(rows, 5),
+                         changedOdds(rows, 8)};
         if (move.before && move.before != move.after)
             moves.push_back(std::move(move));
     }

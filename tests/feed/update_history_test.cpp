@@ -5,6 +5,7 @@
 #include "feed_generator.h"
 #include "history/odds_history.h"
 #include "tests/history/feed_text.h"
+#include "tests/history/watched_move_printing.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -455,6 +456,43 @@ TEST_F(UpdateHistoryTest, MatchesListedTwiceKeepTheirOwnHistories) {
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].second.size(), 1u);
     EXPECT_EQ(table[1].second.size(), 2u);
+}
+
+// A match watched in the table: each Update tells whether it moved, whatever the others did.
+TEST_F(UpdateHistoryTest, ReportsTheMovesOfAMatchWatchedInTheTable) {
+    const auto feed = [](const char* greensOdds, const char* redsOdds) {
+        return padded(test_feeds::feed(
+            "10:00:00", test_feeds::competition("SOC", "FB",
+                                                {{"Greens", "Whites", greensOdds, "+240", "-120"},
+                                                 {"Reds", "Blues", redsOdds, "+220", "-110"}})));
+    };
+    const MatchKey reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
+    const auto redsAt = [](const char* odds1) { return MatchOdds{odds1, "+220", "-110"}; };
+    writeFile(m_dir.file("odds.xml"), feed("+110", "+150"));
+    OddsBoard board{FeedLocation{m_dir.path(), m_server.url(FeedPath)}};
+    board.rebuild();
+    ASSERT_EQ(board.matchAt(2), reds);
+    board.setWatched(2, true);
+    EXPECT_EQ(board.watchedRows(), std::vector<int>{2});
+
+    const struct {
+        const char* name;
+        std::string feed;
+        std::vector<WatchedMove> moves;
+    } updates[] = {
+        {"the first Update", feed("+110", "+170"), {{reds, redsAt("+150"), redsAt("+170")}}},
+        {"another match moved", feed("+130", "+170"), {}},
+        {"moved again", feed("+130", "-105"), {{reds, redsAt("+170"), redsAt("-105")}}},
+    };
+    NoWindow window;
+    for (const auto& update : updates) {
+        SCOPED_TRACE(update.name);
+        m_server.handle(FeedPath, test_support::answer(200, update.feed));
+        ASSERT_TRUE(board.update(window, NoStop));
+        EXPECT_EQ(board.historyWarning(), std::nullopt);
+        EXPECT_EQ(board.watchedMoves(), update.moves);
+        EXPECT_EQ(board.watchedRows(), std::vector<int>{2});
+    }
 }
 
 // Real mounts, which need root.

@@ -1,6 +1,8 @@
 #include "history/feed_matches.h"
 #include "history/history_recording.h"
+#include "history/match_watch.h"
 #include "history/odds_history.h"
+#include "tests/history/watched_move_printing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +67,29 @@ private:
     int m_fd;
 };
 
+// What an Update's recording around the install of `feed` ended with.
+struct Recorded {
+    std::optional<std::string> warning;
+    std::vector<WatchedMove> watchedMoves;
+};
+
 // An Update's recording around the install of `feed`, which takes odds.xml's place as the
-// Update's install does; returns its warning.
-std::optional<std::string> recordUpdate(const TempDir& dir, const std::string& feed,
-                                        std::int64_t now,
-                                        int keepDays = OddsHistory::DefaultKeepDays) {
+// Update's install does.
+Recorded recordedUpdate(const TempDir& dir, const std::string& feed, std::int64_t now,
+                        int keepDays = OddsHistory::DefaultKeepDays) {
     const HeldFolder folder{dir.path()};
     HistoryRecording recording{folder.fd(), dir.path(), keepDays};
     recording.beforeInstall(now);
     dir.write("odds.xml.new", feed);
     std::filesystem::rename(dir.file("odds.xml.new"), dir.file("odds.xml"));
     recording.afterInstall(now);
-    return recording.warning();
+    return {recording.warning(), recording.watchedMoves()};
+}
+
+std::optional<std::string> recordUpdate(const TempDir& dir, const std::string& feed,
+                                        std::int64_t now,
+                                        int keepDays = OddsHistory::DefaultKeepDays) {
+    return recordedUpdate(dir, feed, now, keepDays).warning;
 }
 
 TEST(FeedRecord, HoldsEveryMatchOfEverySportAsTheTableShowsIt) {
@@ -102,6 +115,72 @@ TEST(HistoryRecording, TheFirstUpdateAlreadyShowsMovement) {
     EXPECT_EQ(recordUpdate(dir, feedWith("-110"), 300), std::nullopt);
     EXPECT_EQ(history.changesOf(Reds).size(), 3u);
 }
+
+MatchOdds redsAt(const char* odds1) {
+    return {odds1, "+250", "+130"};
+}
+
+// How the folder came to the Update that installs Reds at -120, and the moves it reports.
+struct WatchedUpdate {
+    const char* name;
+    std::function<void(const TempDir&)> before;
+    std::vector<WatchedMove> moves;
+};
+
+// The folder's store has recorded Reds at -150, and watches it.
+void recordedAndWatched(const TempDir& dir) {
+    dir.write("odds.xml", feedWith("-150"));
+    ASSERT_EQ(recordUpdate(dir, feedWith("-150"), 100), std::nullopt);
+    OddsHistory{dir.file("history.sqlite")}.setWatched(Reds, true);
+}
+
+std::vector<WatchedUpdate> watchedUpdates() {
+    return {
+        {"moved", recordedAndWatched, {{Reds, redsAt("-150"), redsAt("-120")}}},
+        {"not_moved",
+         [](const TempDir& dir) {
+             recordedAndWatched(dir);
+             ASSERT_EQ(recordUpdate(dir, feedWith("-120"), 200), std::nullopt);
+         },
+         {}},
+        {"unwatched",
+         [](const TempDir& dir) {
+             recordedAndWatched(dir);
+             OddsHistory{dir.file("history.sqlite")}.setWatched(Reds, false);
+         },
+         {}},
+        // The store a watch made has no Update yet: the feed the user watched the match in is
+        // recorded first.
+        {"first_update_after_a_watch",
+         [](const TempDir& dir) {
+             dir.write("odds.xml", feedWith("-150"));
+             setMatchWatched(dir.path(), Reds, true);
+         },
+         {{Reds, redsAt("-150"), redsAt("-120")}}},
+        // A feed installed by an Update that never recorded it: the moves count from the
+        // store's last Update.
+        {"after_a_feed_never_recorded",
+         [](const TempDir& dir) {
+             recordedAndWatched(dir);
+             dir.write("odds.xml.new", feedWith("-130"));
+             std::filesystem::rename(dir.file("odds.xml.new"), dir.file("odds.xml"));
+         },
+         {{Reds, redsAt("-150"), redsAt("-120")}}},
+    };
+}
+
+class WatchedUpdateTest : public testing::TestWithParam<WatchedUpdate> {};
+
+TEST_P(WatchedUpdateTest, ReportsTheWatchedMatchesItMoved) {
+    const TempDir dir;
+    GetParam().before(dir);
+    const Recorded recorded = recordedUpdate(dir, feedWith("-120"), 300);
+    EXPECT_EQ(recorded.warning, std::nullopt);
+    EXPECT_EQ(recorded.watchedMoves, GetParam().moves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, WatchedUpdateTest, testing::ValuesIn(watchedUpdates()),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // Makes the folder's history unusable in one way; returns what the warning must contain.
 using Spoil = std::function<std::string(const TempDir&)>;
