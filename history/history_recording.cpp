@@ -80,12 +80,12 @@ void HistoryRecording::setAsideForeignFiles(std::int64_t now) {
 
 void HistoryRecording::recordFeeds(int odds, std::int64_t now) {
     OddsHistory history{nameInFolder(m_folder, store_files::StoreName)};
+    // The moves the user has not heard of: since the store's last Update, through a feed that an
+    // Update installed but did not record, if there was one.
+    const std::int64_t recordedBefore = history.latestUpdateNumber();
     if (m_earlierFeed >= 0)
         history.record(m_earlierFeed, m_earlierFeedTime, m_keepDays,
                        OddsHistory::RecordWhen::Changed);
-    // The moves are the new feed's: from the feed it replaced, whether recorded just now (the
-    // folder's first Update, say) or before.
-    const std::int64_t recordedBefore = history.latestUpdateNumber();
     history.record(odds, now, m_keepDays);
     history.stampIdentity();
     m_watchedMoves = history.watchedMovesSince(recordedBefore);
