@@ -19,7 +19,7 @@ std::string shown(const std::string& odds, OddsFormat format, char decimalSepara
 void addLines(std::vector<std::string>& lines, const WatchedMove& move, const std::string& prefix,
               OddsFormat format, char decimalSeparator) {
     if (!move.after) {
-        lines.push_back(prefix + "left the feed");
+        lines.push_back(prefix.empty() ? "Left the feed" : prefix + "left the feed");
         return;
     }
     const std::array<std::string, 3> sides{ColumnTitles[Team1Column], ColumnTitles[DrawColumn],

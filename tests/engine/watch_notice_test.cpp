@@ -62,7 +62,7 @@ std::vector<NoticeCase> noticeCases() {
          American,
          "Reds v Blues",
          "Team 1 +100 \u2192 blank\nDraw blank \u2192 +220"},
-        {"left_the_feed", {{Reds, even, std::nullopt}}, American, "Reds v Blues", "left the feed"},
+        {"left_the_feed", {{Reds, even, std::nullopt}}, American, "Reds v Blues", "Left the feed"},
         {"two_matches",
          {{Reds, even, MatchOdds{"+120", "+220", "-110"}}, {Whites, even, std::nullopt}},
          American,

@@ -11,7 +11,7 @@
 struct MarketOptions {
     std::uint64_t targetBytes = 1 << 20; // the size of the generated feed the book starts from
     std::uint32_t seed = 1;              // the same seed gives the same sequence
-    unsigned movePercent = 5;            // share of the bets whose prices move at each step
+    unsigned movePercent = 30;           // share of the bets whose prices move at each step
     unsigned turnoverPerMille = 5;       // share of matches that end, and as many that open
 };
 
