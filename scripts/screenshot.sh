@@ -9,7 +9,8 @@
 # (scripts/chart_screenshot) records a drifting book into a fresh history, opens the window of
 # its liveliest match with the pointer over the chart, in UTC so that the picture repeats;
 # --decimals after --chart shows decimal odds. --marks shows the window after an Update that
-# moved some prices: brenlow-cli installs a drifted feed over the first from a loopback server.
+# moved some prices, the first match watched: brenlow-cli installs a drifted feed over the first
+# from a loopback server.
 #
 # Installs what is missing (with sudo when not root), builds brenlow and brenlow-feedgen
 # (BUILD_DIR, default: build), writes a generated odds.xml beside a temporary copy of the
@@ -143,6 +144,10 @@ if $marks; then
     curl -s -o /dev/null "http://127.0.0.1:$port/" && break
     sleep 0.1
   done
+  # The table's first match is watched, so that its star shows too.
+  first=$(XDG_CONFIG_HOME="$work/config" "$cli" --dir "$work/exe" --format tsv |
+    awk -F'\t' 'NR == 2 { print $1 "|" $2 "|" $6 }')
+  XDG_CONFIG_HOME="$work/config" "$cli" --dir "$work/exe" --watch "$first" >/dev/null
   XDG_CONFIG_HOME="$work/config" "$cli" --dir "$work/exe" \
     --feed-url "http://127.0.0.1:$port/feed-2.xml" update >/dev/null
   kill "$server_pid"
