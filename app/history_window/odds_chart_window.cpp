@@ -3,6 +3,7 @@
 #include "app/classic_look.h"
 #include "app/history_window/chart_axes.h"
 #include "app/history_window/odds_step_chart.h"
+#include "app/history_window/price_step_model.h"
 #include "app/history_window/price_steps.h"
 #include "app/table/separated_text.h"
 #include "history/odds_history.h"
@@ -16,29 +17,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int TimeColumn = 0;
-// A cell's whole text, where it shows the part a column can show.
-constexpr int WholeTextRole = Qt::UserRole;
-
 QString shown(const std::string& text) {
     return fromUtf8OrLatin1(shownPart(text));
-}
-
-QTableWidgetItem* cell(const QString& text) {
-    auto* item = new QTableWidgetItem{text};
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-QTableWidgetItem* priceCell(const std::string& text) {
-    QTableWidgetItem* item = cell(shown(text));
-    item->setData(WholeTextRole, fromUtf8OrLatin1(text));
-    return item;
 }
 
 } // namespace
@@ -93,19 +78,20 @@ void OddsChartWindow::createControls() {
     chartLayout->addWidget(m_chart, 1);
     chartLayout->addWidget(m_readout);
 
-    m_table = new QTableWidget{0, 1 + PriceCount};
+    // One model of the points for the chart and the table.
+    m_steps = new PriceStepModel{this};
+    m_chart->setModel(*m_steps);
+    m_table = new QTableView;
+    m_table->setModel(m_steps);
     m_table->setObjectName(QStringLiteral("oddsTable"));
     m_table->setAccessibleName(QStringLiteral("Odds history"));
-    QStringList titles{QStringLiteral("Time")};
-    for (const char* name : PriceNames)
-        titles += QString::fromLatin1(name);
-    m_table->setHorizontalHeaderLabels(titles);
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(PriceStepModel::TimeColumn,
+                                                      QHeaderView::ResizeToContents);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
@@ -143,34 +129,24 @@ void OddsChartWindow::showUnavailable(const std::string& reason) {
 }
 
 void OddsChartWindow::showPoints() {
-    std::vector<PriceStep> steps = priceSteps(m_changes, m_format, m_decimalSeparator);
-    m_table->setRowCount(static_cast<int>(steps.size()));
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const PriceStep& step = steps[row];
-        QTableWidgetItem* time = cell(localTime(step.time));
-        time->setData(WholeTextRole, time->text());
-        m_table->setItem(row, TimeColumn, time);
-        for (int price = 0; price < PriceCount; ++price) {
-            QTableWidgetItem* item = priceCell(step.shown[price]);
-            if (!step.inFeed)
-                item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("not in the feed"));
-            m_table->setItem(row, TimeColumn + 1 + price, item);
-        }
-    }
-    m_chart->showSteps(std::move(steps), m_format, m_decimalSeparator);
+    m_steps->setSteps(priceSteps(m_changes, m_format, m_decimalSeparator), m_format,
+                      m_decimalSeparator);
 }
 
 QString OddsChartWindow::pointsText() const {
     const auto line = [this](auto cellText) {
         QStringList cells;
-        for (int col = 0; col < m_table->columnCount(); ++col)
+        for (int col = 0; col < m_steps->columnCount(); ++col)
             cells += cellText(col);
         return separatedLine(cells);
     };
-    QString text = line([this](int col) { return m_table->horizontalHeaderItem(col)->text(); });
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        text +=
-            line([&](int col) { return m_table->item(row, col)->data(WholeTextRole).toString(); });
+    QString text = line([this](int col) {
+        return m_steps->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    });
+    for (int row = 0; row < m_steps->rowCount(); ++row)
+        text += line([&](int col) {
+            return m_steps->index(row, col).data(PriceStepModel::WholeTextRole).toString();
+        });
     return text;
 }
 

@@ -13,7 +13,8 @@ struct OddsChange;
 class OddsStepChart;
 class QLabel;
 class QTabWidget;
-class QTableWidget;
+class PriceStepModel;
+class QTableView;
 
 // A window of one match's odds history: its step chart, and the same points as a table for the
 // keyboard and screen readers, in the selected odds format. Ctrl+C copies the points as
@@ -54,5 +55,6 @@ private:
     QTabWidget* m_pages{};
     OddsStepChart* m_chart{};
     QLabel* m_readout{};
-    QTableWidget* m_table{};
+    PriceStepModel* m_steps{};
+    QTableView* m_table{};
 };

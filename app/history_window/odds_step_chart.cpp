@@ -1,5 +1,6 @@
 #include "app/history_window/odds_step_chart.h"
 
+#include "app/history_window/price_step_model.h"
 #include "app/history_window/whole_pixel_painter.h"
 #include "platform/qt/shown_text.h"
 
@@ -77,6 +78,14 @@ OddsStepChart::OddsStepChart(QWidget* parent) : QWidget{parent} {
     setMouseTracking(true);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+}
+
+void OddsStepChart::setModel(const PriceStepModel& model) {
+    const auto show = [this, &model] {
+        showSteps(model.steps(), model.format(), model.decimalSeparator());
+    };
+    connect(&model, &QAbstractItemModel::modelReset, this, show);
+    show();
 }
 
 void OddsStepChart::showSteps(std::vector<PriceStep> steps, OddsFormat format,

@@ -13,6 +13,7 @@
 // that none needs colour to be told apart, and lie on whole device pixels at any scale. A line
 // ends where its price is no number or the match left the feed. The pointer's time and the
 // prices then are the readout.
+class PriceStepModel;
 class WholePixelPainter;
 
 class OddsStepChart : public QWidget {
@@ -20,6 +21,8 @@ class OddsStepChart : public QWidget {
 public:
     explicit OddsStepChart(QWidget* parent);
 
+    // Draws the steps of `model`, which must outlive the chart, and again whenever it is reset.
+    void setModel(const PriceStepModel& model);
     void showSteps(std::vector<PriceStep> steps, OddsFormat format, char decimalSeparator);
     // Where a price at a time lies, in the widget's own pixels.
     QPointF pointAt(std::int64_t time, double value) const;

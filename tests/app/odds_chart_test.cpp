@@ -1,6 +1,7 @@
 #include "app/history_window/chart_axes.h"
 #include "app/history_window/odds_chart_window.h"
 #include "app/history_window/odds_step_chart.h"
+#include "app/history_window/price_step_model.h"
 #include "app/history_window/price_steps.h"
 #include "app_test_support.h"
 #include "feed_drift.h"
@@ -19,7 +20,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +51,7 @@ private slots:
     void markersOnlyWhereAPriceChanged();
     void gapsEndTheLines_data();
     void gapsEndTheLines();
+    void chartAndTableReadOneModel();
     void readoutFollowsThePointer();
     void closesWithTheMainWindow();
     void legibleAtItsSmallest();
@@ -89,10 +91,10 @@ QString expectedCell(const std::string& text, OddsFormat format, char separator)
     }
 }
 
-QStringList tableRow(const QTableWidget& table, int row) {
+QStringList tableRow(const QTableView& table, int row) {
     QStringList cells;
-    for (int col = 0; col < table.columnCount(); ++col)
-        cells += table.item(row, col)->text();
+    for (int col = 0; col < table.model()->columnCount(); ++col)
+        cells += table.model()->index(row, col).data().toString();
     return cells;
 }
 
@@ -236,12 +238,12 @@ void OddsChartTest::tableFollowsTheStore() {
     });
 
     ChartWindow chart{format, separator};
-    auto* table = chart.control<QTableWidget>("oddsTable");
+    auto* table = chart.control<QTableView>("oddsTable");
     for (const MatchKey* key : picked) {
         chart.window->showChanges(history.changesOf(*key));
         const std::vector<OddsChange>& rows = expected[*key];
-        QCOMPARE(table->rowCount(), int(rows.size()));
-        for (int row = 0; row < table->rowCount(); ++row) {
+        QCOMPARE(table->model()->rowCount(), int(rows.size()));
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
             QStringList cells{QDateTime::fromSecsSinceEpoch(rows[row].time)
                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
             for (int price = 0; price < PriceCount; ++price)
@@ -258,7 +260,7 @@ void OddsChartTest::timesAreLocal() {
     ChartWindow chart;
     const std::int64_t nineFifteenUtc = 1'797'066'900; // 2026-12-12 09:15:00 UTC
     chart.window->showChanges({{nineFifteenUtc, "a", MatchOdds{"+100", "", "-110"}}});
-    QCOMPARE(tableRow(*chart.control<QTableWidget>("oddsTable"), 0),
+    QCOMPARE(tableRow(*chart.control<QTableView>("oddsTable"), 0),
              (QStringList{"2026-12-12 15:00:00", "+100", "", "-110"}));
 }
 
@@ -315,10 +317,10 @@ void OddsChartTest::unreadableHistorySaysWhy() {
     auto* label = chart.control<QLabel>("unavailableLabel");
     QVERIFY(label->isVisible());
     QCOMPARE(label->text(), QStringLiteral("Odds history unavailable: ") + reason.c_str());
-    QCOMPARE(chart.control<QTableWidget>("oddsTable")->rowCount(), 0);
+    QCOMPARE(chart.control<QTableView>("oddsTable")->model()->rowCount(), 0);
     chart.window->showChanges(handMadeChanges());
     QVERIFY(!label->isVisible());
-    QCOMPARE(chart.control<QTableWidget>("oddsTable")->rowCount(), 3);
+    QCOMPARE(chart.control<QTableView>("oddsTable")->model()->rowCount(), 3);
 }
 
 // From the keyboard, Alt+T shows the Table page, Tab enters the table at its first point and
@@ -331,14 +333,14 @@ void OddsChartTest::tableForKeyboardAndScreenReaders() {
     chart.window->showChanges(changes);
     chart.window->show();
     QVERIFY(QTest::qWaitForWindowActive(chart.window));
-    auto* table = chart.control<QTableWidget>("oddsTable");
+    auto* table = chart.control<QTableView>("oddsTable");
     QTest::keyClick(chart.window, Qt::Key_T, Qt::AltModifier);
     QCOMPARE(chart.control<QTabWidget>("pages")->currentWidget(), table);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), table);
-    QCOMPARE(table->currentRow(), 0);
+    QCOMPARE(table->currentIndex().row(), 0);
     QTest::keyClick(table, Qt::Key_Down);
-    QCOMPARE(table->currentRow(), 1);
+    QCOMPARE(table->currentIndex().row(), 1);
 
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(table);
     QVERIFY(reader);
@@ -595,13 +597,31 @@ void OddsChartTest::gapsEndTheLines() {
 
     ChartWindow window{format, ','};
     window.window->showChanges(changes);
-    const auto* table = window.control<QTableWidget>("oddsTable");
+    const auto* table = window.control<QTableView>("oddsTable");
     QCOMPARE(tableRow(*table, 0).mid(1), firstRow);
     QCOMPARE(tableRow(*table, 1).mid(1), (QStringList{"", "", ""}));
 }
 
 // The readout says the time under the pointer and the prices then, in the selected format, and
 // nothing once the pointer has left.
+// The chart and the Table page read one model: points set on the table's model are the chart's
+// too, with no other way in.
+void OddsChartTest::chartAndTableReadOneModel() {
+    ChartWindow chart;
+    chart.window->showChanges(handMadeChanges());
+    auto* model = dynamic_cast<PriceStepModel*>(chart.control<QTableView>("oddsTable")->model());
+    QVERIFY(model);
+    model->setSteps(
+        priceSteps({{Start, "x", MatchOdds{"+300", "+400", "-500"}}}, OddsFormat::American, '.'),
+        OddsFormat::American, '.');
+    chart.window->resize(640, 420);
+    chart.window->show();
+    auto* plot = chart.control<OddsStepChart>("oddsChart");
+    const QString readout = plot->readoutAt(plot->pointAt(Start + Hour, payout(300)).toPoint());
+    QVERIFY2(readout.endsWith(QStringLiteral(": Team 1 +300, Draw +400, Team 2 -500")),
+             qPrintable(readout));
+}
+
 void OddsChartTest::readoutFollowsThePointer() {
     ChartWindow chart{OddsFormat::American, ','};
     chart.window->showChanges(handMadeChanges());
