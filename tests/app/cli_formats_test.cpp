@@ -312,8 +312,8 @@ void CliFormatsTest::completion_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("an option") << QStringList{"--for"} << QStringList{"--format"};
     QTest::newRow("every option") << QStringList{"-"}
-                                  << QStringList{"--dir", "--feed-url", "--format", "--help",
-                                                 "--version"};
+                                  << QStringList{"--dir",     "--feed-url", "--format", "--watch",
+                                                 "--unwatch", "--help",     "--version"};
     QTest::newRow("the formats") << QStringList{"--format", ""}
                                  << QStringList{"text", "tsv", "json"};
     QTest::newRow("the formats after =")
