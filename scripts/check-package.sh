@@ -108,6 +108,15 @@ mkdir "$work/home"
 fetch "$work/data/brenlow" HOME="$work/home" XDG_DATA_HOME="$work/data"
 fetch "$work/home/.local/share/brenlow" -u XDG_DATA_HOME HOME="$work/home"
 
+echo "== a watched match's notification through dunst"
+# Where the machine has a virtual display and dunst; skipped (status 77) where not.
+mkdir "$work/icons"
+cp "$stage/share/icons/hicolor/48x48/apps/$app_id.png" "$work/icons/"
+status=0
+dbus-run-session --config-file=tests/support/session-bus.conf -- scripts/notification-check.sh "$stage/bin/brenlow-cli" "$url" "$work/icons" \
+  "$work" "$package_dir/notification.png" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || fail "no notification through dunst"
+
 echo "== the timer's service in a user session"
 # The units as a user's manager finds them, the staged program for brenlow-cli and the loopback
 # server for the operator's address; everything else as shipped.

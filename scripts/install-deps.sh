@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   python3 acl bash-completion xvfb openbox xfwm4
-  dbus-daemon python3-dbus python3-gi dunst
+  dbus-daemon python3-dbus python3-gi dunst x11-apps netpbm
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream lintian man-db librsvg2-bin systemd
 )
