@@ -2,6 +2,7 @@
 #include "history/history_recording.h"
 #include "history/match_watch.h"
 #include "history/odds_history.h"
+#include "history/store_files.h"
 #include "tests/history/watched_move_printing.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +251,85 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, HistoryFailure, testing::ValuesIn(failures()),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A store root makes takes odds.xml's owner and its group, each on its own, so that whoever may
+// read the odds may read their history too, whether an Update or a watch made it.
+TEST(HistoryRecording, AStoreRootMakesBelongsToTheOddsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file away needs root";
+    constexpr uid_t Nobody = 65534;
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+    } owners[] = {{"nobody_nogroup", Nobody, Nobody},
+                  {"root_nogroup", 0, Nobody},
+                  {"nobody_root", Nobody, 0}};
+    const auto giveAway = [](const std::string& file, uid_t owner, gid_t group) {
+        ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const TempDir&, uid_t, gid_t)> make;
+    } makers[] = {
+        {"recording",
+         [&](const TempDir& dir, uid_t owner, gid_t group) {
+             const HeldFolder folder{dir.path()};
+             HistoryRecording recording{folder.fd(), dir.path(), OddsHistory::DefaultKeepDays};
+             recording.beforeInstall(200);
+             giveAway(dir.write("odds.xml.new", feedWith("-150")), owner, group);
+             std::filesystem::rename(dir.file("odds.xml.new"), dir.file("odds.xml"));
+             recording.afterInstall(200);
+             EXPECT_EQ(recording.warning(), std::nullopt);
+         }},
+        {"watch",
+         [](const TempDir& dir, uid_t, gid_t) { setMatchWatched(dir.path(), Reds, true); }},
+    };
+    for (const auto& maker : makers)
+        for (const auto& o : owners) {
+            SCOPED_TRACE(std::string{maker.name} + " " + o.name);
+            const TempDir dir;
+            giveAway(dir.write("odds.xml", feedWith("-120")), o.owner, o.group);
+            maker.make(dir, o.owner, o.group);
+            struct stat store {};
+            ASSERT_EQ(::stat(dir.file("history.sqlite").c_str(), &store), 0);
+            EXPECT_EQ(store.st_uid, o.owner);
+            EXPECT_EQ(store.st_gid, o.group);
+            EXPECT_EQ(store.st_mode & 07777, 0640u);
+        }
+}
+
+// Another program may hold the store open with Updates still only in its log: a damaged store
+// goes aside with that log, under the aside's own name, so that the copy opens with them.
+TEST(HistoryRecording, ADamagedStoreGoesAsideWithTheUpdatesInItsLog) {
+    const TempDir dir;
+    const std::string store = dir.file("history.sqlite");
+    runSqlite(store, "PRAGMA journal_mode = WAL; CREATE TABLE kept (x)");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO kept VALUES (1), (2)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(store_files::holdsData(HeldFolder{dir.path()}.fd(), store_files::LogSuffix));
+
+    std::string aside;
+    {
+        const HeldFolder folder{dir.path()};
+        aside = dir.file(store_files::setDamagedStoreAside(folder.fd(), 200));
+    }
+    sqlite3_close(other);
+
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(aside.c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT count(*) FROM kept", -1, &count, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(copy);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(copy);
+}
 
 TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {
     const TempDir dir;
