@@ -146,6 +146,40 @@ TEST_F(UpdateHistoryTest, AnUpdateThatInstallsNothingMakesNoStore) {
     }
 }
 
+// A window closed as the copy begins: the Update ends as if it had not begun, so the history
+// keeps its latest Update and the next start still shows the marks of that one.
+class ClosedAtTheCopy : public NoWindow {
+public:
+    void runLongWork(const std::function<void()>& work) override {
+        // The first long work is the download, the second the copy.
+        if (++m_works == 2)
+            m_stop = true;
+        work();
+    }
+
+    std::atomic<bool> m_stop{};
+
+private:
+    int m_works{};
+};
+
+TEST_F(UpdateHistoryTest, AnUpdateStoppedDuringTheCopyRecordsNothing) {
+    ASSERT_EQ(update(generated(2)), std::nullopt);
+    const std::string latest =
+        queryStore(store(), "SELECT max(id) || ' ' || max(recorded_at) FROM updates");
+    ASSERT_EQ(updatesIn(store()), "2");
+
+    m_server.handle(FeedPath, test_support::answer(200, generated(3)));
+    OddsBoard board{FeedLocation{m_dir.path(), m_server.url(FeedPath)}};
+    ClosedAtTheCopy window;
+    EXPECT_FALSE(board.update(window, window.m_stop));
+
+    EXPECT_EQ(readFile(m_dir.file("odds.xml")), generated(2));
+    EXPECT_EQ(updatesIn(store()), "2");
+    EXPECT_EQ(queryStore(store(), "SELECT max(id) || ' ' || max(recorded_at) FROM updates"),
+              latest);
+}
+
 // The history goes with the folder the Update locked, as the feed does, whatever has the
 // folder's name by the time the download ends.
 TEST_F(UpdateHistoryTest, RecordsInTheFolderTheUpdateHolds) {
