@@ -279,6 +279,31 @@ TEST_F(UpdateTest, DownloadIsNoMoreOpenThanOddsXmlWhileItIsWritten) {
     EXPECT_EQ(modeWhileWritten & ~mode_t{0600}, 0u) << std::oct << modeWhileWritten;
 }
 
+// The file that is to replace odds.xml grants no one more than odds.xml does from the moment it
+// exists, before it takes odds.xml's mode. Every call on it after its creation fails, its
+// removal too, so that it stays as it was made; no umask narrows it.
+TEST_F(UpdateTest, StagingFileIsNoMoreOpenThanOddsXmlFromItsCreation) {
+    ASSERT_EQ(::chmod(m_oddsPath.c_str(), 0600), 0);
+    serve(SmallestFeed);
+    const mode_t mask = ::umask(0);
+    {
+        const sys_io::ScopedFault frozen{
+            {sys_io::Operation::Any, m_dir.file("odds.xml.new-"), 1, EIO, true}};
+        EXPECT_EQ(fileErrorOf([&] { update(); }), "I/O error 5");
+    }
+    ::umask(mask);
+
+    std::vector<std::string> staged;
+    for (const std::string& name : feed_test::filesIn(m_dir.path()))
+        if (name.starts_with("odds.xml.new-"))
+            staged.push_back(name);
+    ASSERT_EQ(staged.size(), 1u);
+    struct stat status {};
+    ASSERT_EQ(::stat(m_dir.file(staged[0]).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777 & ~mode_t{0600}, 0u) << std::oct << (status.st_mode & 07777);
+    EXPECT_EQ(readFile(m_oddsPath), OldOdds);
+}
+
 TEST_F(UpdateTest, SymlinkedOddsXmlStaysALinkAndItsTargetTakesTheFeed) {
     const std::string target = m_elsewhere.file("odds-target.xml");
     writeFile(target, OldOdds);
