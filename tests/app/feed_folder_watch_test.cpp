@@ -33,6 +33,7 @@ private slots:
     void followedRebuildShowsItsError();
     void noNewFeedNoRebuild_data();
     void noNewFeedNoRebuild();
+    void followsInstallInAFolderThatNeverRests();
     void ownUpdateRebuildsOnce();
     void ownUpdateSlowAfterItsInstallRebuildsOnce();
     void folderRemovedLeavesWindowWorking();
@@ -283,6 +284,28 @@ void FeedFolderWatchTest::noNewFeedNoRebuild() {
 
 // The window's own Update rebuilds once, though it changes the folder as any Update does; an
 // install elsewhere after it is followed again.
+// A folder where another program keeps changing something, never resting as long as the watch
+// waits for calm, still gets its new feeds shown.
+void FeedFolderWatchTest::followsInstallInAFolderThatNeverRests() {
+    TestWindow window{basketballFeed("08:00:00", 3, "Old").constData()};
+    const QString busy = window.dir.filePath(QStringLiteral("busy.log"));
+    QTimer busyProgram;
+    QObject::connect(&busyProgram, &QTimer::timeout, [&busy] {
+        if (QFile::exists(busy))
+            QFile::remove(busy);
+        else
+            writeFile(busy, "busy");
+    });
+    busyProgram.start(50);
+
+    renameIntoPlace(window.dir, basketballFeed("09:30:00", 3, "New"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(*window.window), std::string{"13-12-2026\r\n09:30:00 GMT"},
+                              FollowTimeout);
+    QVERIFY(busyProgram.isActive());
+    QCOMPARE(window.output.shown, std::vector<std::string>{});
+}
+
 void FeedFolderWatchTest::ownUpdateRebuildsOnce() {
     LoopbackHttpServer server;
     server.handle(FeedPath,
