@@ -2,7 +2,6 @@
 #include "history/history_recording.h"
 #include "history/match_watch.h"
 #include "history/odds_history.h"
-#include "history/store_files.h"
 #include "tests/history/watched_move_printing.h"
 #include "tests/support/temp_dir.h"
 
@@ -300,34 +299,58 @@ TEST(HistoryRecording, AStoreRootMakesBelongsToTheOddsOwnerAndGroup) {
         }
 }
 
-// Another program may hold the store open with Updates still only in its log: a damaged store
-// goes aside with that log, under the aside's own name, so that the copy opens with them.
-TEST(HistoryRecording, ADamagedStoreGoesAsideWithTheUpdatesInItsLog) {
+// The one number that `sql` answers from `database`, or -1 when it cannot be read.
+int queryNumber(sqlite3* database, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int number = -1;
+    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        number = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return number;
+}
+
+// Another program may hold the store open with what it wrote still only in the log: a damaged
+// store goes aside with that log, under the aside's own name, so that the copy opens with it.
+TEST(HistoryRecording, ADamagedStoreGoesAsideWithWhatItsLogHolds) {
     const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    ASSERT_EQ(recordUpdate(dir, feedWith("-150"), 100), std::nullopt);
     const std::string store = dir.file("history.sqlite");
-    runSqlite(store, "PRAGMA journal_mode = WAL; CREATE TABLE kept (x)");
+    runSqlite(store, "CREATE TABLE kept (x)");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "INSERT INTO kept VALUES (1), (2)", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_TRUE(store_files::holdsData(HeldFolder{dir.path()}.fd(), store_files::LogSuffix));
-
-    std::string aside;
+    // A page of the matches, which the log does not hold, spoilt in the store itself.
+    const int pageSize = queryNumber(other, "PRAGMA page_size");
+    const int page =
+        queryNumber(other, "SELECT rootpage FROM sqlite_schema WHERE name = 'matches'");
+    ASSERT_GT(page, 1);
     {
-        const HeldFolder folder{dir.path()};
-        aside = dir.file(store_files::setDamagedStoreAside(folder.fd(), 200));
+        const int fd = ::open(store.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+        EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
+                  static_cast<ssize_t>(garbage.size()));
+        ::close(fd);
     }
-    sqlite3_close(other);
 
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 200);
+    sqlite3_close(other);
+    ASSERT_TRUE(warning);
+    ASSERT_NE(warning->find("damaged"), std::string::npos) << *warning;
+
+    std::vector<std::string> asides;
+    for (const auto& entry : std::filesystem::directory_iterator{dir.path()})
+        if (entry.path().filename().string().starts_with("history.sqlite.damaged-") &&
+            !entry.path().filename().string().ends_with("-wal"))
+            asides.push_back(entry.path().string());
+    ASSERT_EQ(asides.size(), 1u);
     sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(aside.c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT count(*) FROM kept", -1, &count, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(copy);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
-    sqlite3_finalize(count);
+    ASSERT_EQ(sqlite3_open_v2(asides[0].c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(queryNumber(copy, "SELECT count(*) FROM kept"), 2);
     sqlite3_close(copy);
 }
 
