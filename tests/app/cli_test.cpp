@@ -28,6 +28,8 @@ private slots:
     void otherFeedSchemes();
     void commandLines_data();
     void commandLines();
+    void argumentsKeptByteForByte_data();
+    void argumentsKeptByteForByte();
     void programsShareOneFolder();
     void settingsFileNotRegular_data();
     void settingsFileNotRegular();
@@ -359,6 +361,60 @@ void CliTest::commandLines() {
     QVERIFY2(result.err.startsWith(err), result.err.constData());
     if (exitCode == 2)
         QCOMPARE(result.out, QByteArray());
+}
+
+// Names beyond ASCII reach both programs byte for byte, whatever the locale and whether the
+// bytes are UTF-8 or not: a folder of that name, and a stray word that the window echoes.
+void CliTest::argumentsKeptByteForByte_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("locale");
+
+    const struct {
+        const char* row;
+        QByteArray bytes;
+    } names[]{{"utf-8", "caf\xc3\xa9"}, {"latin-1", "caf\xe9"}};
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const auto& name : names) {
+            QTest::addRow("brenlow-cli, %s, %s", name.row, locale)
+                << QStringLiteral(BRENLOW_CLI) << name.bytes << QString::fromLatin1(locale);
+            QTest::addRow("brenlow, %s, %s", name.row, locale)
+                << QStringLiteral(BRENLOW_WINDOW) << name.bytes << QString::fromLatin1(locale);
+        }
+    }
+}
+
+void CliTest::argumentsKeptByteForByte() {
+    QFETCH(QString, program);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, locale);
+    const QTemporaryDir dir;
+    writeOddsFixture(dir);
+    // A QString cannot carry bytes that are no UTF-8, so the shell makes the name from octal
+    // escapes, and removes the folder it made.
+    QString escaped;
+    for (const char byte : name)
+        escaped += QStringLiteral("\\%1").arg(static_cast<unsigned char>(byte), 3, 8, QChar{u'0'});
+    const bool cli = program == QStringLiteral(BRENLOW_CLI);
+    const QString script =
+        cli ? QStringLiteral("name=$(printf \"$1\") && mkdir \"$name\" && cp odds.xml \"$name\" && "
+                             "{ \"$0\" --dir \"$PWD/$name\" --format tsv basketball; status=$?; "
+                             "rm -r \"$name\"; exit $status; }")
+            : QStringLiteral("name=$(printf \"$1\") && "
+                             "exec \"$0\" --feed-url \"http://127.0.0.1:1/$name\" \"$name\"");
+    const CliResult result =
+        runWithoutDisplay(QStringLiteral("/bin/sh"), {"-c", script, program, escaped},
+                          {"LC_ALL=" + locale, "QT_QPA_PLATFORM=offscreen"}, dir.path());
+
+    if (cli) {
+        QVERIFY(ranWell(result));
+        QCOMPARE(result.out, QByteArray{"Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
+                                        "2026-12-15 20:00\tSuns\t\t\t-170\tMoons\n"});
+    } else {
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.startsWith("brenlow: unexpected argument " + name + "\n"),
+                 result.err.constData());
+    }
 }
 
 // In a build both programs keep odds.xml beside themselves, so they must share one folder for
