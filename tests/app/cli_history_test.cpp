@@ -96,17 +96,23 @@ struct HistoryFolder {
     QString oddsPath() const { return dir.filePath(QStringLiteral("odds.xml")); }
     QString historyPath() const { return dir.filePath(QStringLiteral("history.sqlite")); }
 
-    CliResult run(const QStringList& arguments) const {
-        return runCli(QStringList{"--dir", dir.path()} + arguments, {},
-                      {{QStringLiteral("XDG_CONFIG_HOME"), config.path()}});
+    // Runs `arguments` in the folder, with `timeZone` as TZ when one is given.
+    CliResult run(const QStringList& arguments, const QString& timeZone = {}) const {
+        std::vector<std::pair<QString, QString>> environment{
+            {QStringLiteral("XDG_CONFIG_HOME"), config.path()}};
+        if (!timeZone.isEmpty())
+            environment.emplace_back(QStringLiteral("TZ"), timeZone);
+        return runCli(QStringList{"--dir", dir.path()} + arguments, {}, environment);
     }
     // Installs `feed` from a loopback server, then runs `arguments`.
-    CliResult update(const QByteArray& feed, const QStringList& arguments) const {
+    CliResult update(const QByteArray& feed, const QStringList& arguments,
+                     const QString& timeZone = {}) const {
         LoopbackHttpServer server;
         server.handle(FeedPath, test_support::answer(200, feed.toStdString()));
         return run(
             QStringList{"--feed-url", QString::fromStdString(server.url(FeedPath)), "update"} +
-            arguments);
+                arguments,
+            timeZone);
     }
 
     QTemporaryDir dir;
@@ -123,11 +129,6 @@ QString isoTime(qint64 time) {
 
 QString localTime(qint64 time) {
     return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// A time the program wrote as ISO 8601, as seconds since 1970.
-qint64 secondsOf(const QJsonValue& iso) {
-    return QDateTime::fromString(iso.toString(), Qt::ISODate).toSecsSinceEpoch();
 }
 
 std::string sqlite(const QString& file, const char* sql) {
@@ -156,15 +157,18 @@ void CliHistoryTest::movementInJson_data() {
 }
 
 // The first Update of a folder records the feed it had, so the moved price shows at once; only
-// the moved column has a previous value.
+// the moved column has a previous value. When it changed is UTC wherever the program runs, here
+// in a zone off UTC by hours and minutes.
 void CliHistoryTest::movementInJson() {
     QFETCH(QString, format);
     QFETCH(QString, previousOdds);
     const HistoryFolder folder;
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const CliResult result = folder.update(NewFeed, {format, "--format", "json"});
-    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const QString zone = QStringLiteral("Asia/Kathmandu");
+    const CliResult result = folder.update(NewFeed, {format, "--format", "json"}, zone);
     QVERIFY(ranWell(result));
+    const qint64 recorded =
+        QString::fromStdString(sqlite(folder.historyPath(), "SELECT max(recorded_at) FROM updates"))
+            .toLongLong();
     const QJsonObject document = jsonOf(result);
     QCOMPARE(document["events"].toArray().size(), 0);
 
@@ -175,12 +179,12 @@ void CliHistoryTest::movementInJson() {
     const QJsonObject previous = reds["previous"].toObject();
     QCOMPARE(previous.keys(), QStringList{"odds1"});
     QCOMPARE(previous["odds1"]["odds"].toString(), previousOdds);
-    const qint64 changed = secondsOf(previous["odds1"]["changed"]);
-    QVERIFY(changed >= before && changed <= after);
+    QCOMPARE(previous["odds1"]["changed"].toString(), isoTime(recorded));
     QVERIFY(!rows[1].toObject().contains(QStringLiteral("previous")));
 
     // A second run reads the same without an Update.
-    const QJsonArray again = jsonOf(folder.run({format, "--format", "json"}))["rows"].toArray();
+    const QJsonArray again =
+        jsonOf(folder.run({format, "--format", "json"}, zone))["rows"].toArray();
     QCOMPARE(again, rows);
 }
 

@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 #include "cli_run.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,12 +29,16 @@ private slots:
     void otherFeedSchemes();
     void commandLines_data();
     void commandLines();
+    void argumentsKeptByteForByte_data();
+    void argumentsKeptByteForByte();
     void programsShareOneFolder();
     void settingsFileNotRegular_data();
     void settingsFileNotRegular();
 };
 
 namespace {
+
+using test_support::LoopbackHttpServer;
 
 const QByteArray BetNow = "open: http://www.tessarine.example/sportsbook/cgi-win-2/qxrefer.exe"
                           "?ispref=velmar;redir=/sportsbook/cgi-win-2/qxwww.exe?scrncd=BO;sprtyp=";
@@ -359,6 +364,79 @@ void CliTest::commandLines() {
     QVERIFY2(result.err.startsWith(err), result.err.constData());
     if (exitCode == 2)
         QCOMPARE(result.out, QByteArray());
+}
+
+// Names beyond ASCII reach both programs byte for byte, whatever the locale and whether the
+// bytes are UTF-8 or not: a folder of that name, a feed address with it in its path, and a stray
+// word that the window echoes.
+void CliTest::argumentsKeptByteForByte_data() {
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("locale");
+
+    const struct {
+        const char* row;
+        QByteArray bytes;
+    } names[]{{"utf-8", "caf\xc3\xa9"}, {"latin-1", "caf\xe9"}};
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const auto& name : names) {
+            for (const char* use : {"brenlow-cli --dir", "brenlow-cli --feed-url", "brenlow"})
+                QTest::addRow("%s, %s, %s", use, name.row, locale)
+                    << QString::fromLatin1(use) << name.bytes << QString::fromLatin1(locale);
+        }
+    }
+}
+
+void CliTest::argumentsKeptByteForByte() {
+    QFETCH(QString, use);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, locale);
+    const QTemporaryDir dir;
+    writeOddsFixture(dir);
+    // Its only request shows the path that brenlow-cli's Update asked for.
+    LoopbackHttpServer server;
+    // A QString cannot carry bytes that are no UTF-8, so the shell makes the name from octal
+    // escapes, and removes the folder it made.
+    QString escaped;
+    for (const char byte : name)
+        escaped += QStringLiteral("\\%1").arg(static_cast<unsigned char>(byte), 3, 8, QChar{u'0'});
+    QString program = QStringLiteral(BRENLOW_CLI);
+    QString script;
+    if (use == QLatin1String("brenlow-cli --dir")) {
+        script =
+            QStringLiteral("name=$(printf \"$1\") && mkdir \"$name\" && cp odds.xml \"$name\" && "
+                           "{ \"$0\" --dir \"$PWD/$name\" --format tsv basketball; status=$?; "
+                           "rm -r \"$name\"; exit $status; }");
+    } else if (use == QLatin1String("brenlow-cli --feed-url")) {
+        script = QStringLiteral("name=$(printf \"$1\") && "
+                                "exec \"$0\" --dir \"$PWD\" --feed-url \"$2/$name\" update");
+    } else {
+        program = QStringLiteral(BRENLOW_WINDOW);
+        script = QStringLiteral("name=$(printf \"$1\") && "
+                                "exec \"$0\" --feed-url \"$2/$name\" \"$name\"");
+    }
+    const CliResult result =
+        runWithoutDisplay(QStringLiteral("/bin/sh"),
+                          {"-c", script, program, escaped, QString::fromStdString(server.url(""))},
+                          {"LC_ALL=" + locale, "QT_QPA_PLATFORM=offscreen"}, dir.path());
+
+    if (use == QLatin1String("brenlow-cli --dir")) {
+        QVERIFY(ranWell(result));
+        QCOMPARE(result.out, QByteArray{"Date\tTeam 1\tStake\tDraw\tStake\tTeam 2\n"
+                                        "2026-12-15 20:00\tSuns\t\t\t-170\tMoons\n"});
+    } else if (use == QLatin1String("brenlow-cli --feed-url")) {
+        QVERIFY(ranWell(result));
+        const std::vector<test_support::HttpRequest> requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        // The download may write the bytes beyond ASCII as percent escapes.
+        QCOMPARE(
+            QByteArray::fromPercentEncoding(QByteArray::fromStdString(requests.front().target)),
+            "/" + name);
+    } else {
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.startsWith("brenlow: unexpected argument " + name + "\n"),
+                 result.err.constData());
+    }
 }
 
 // In a build both programs keep odds.xml beside themselves, so they must share one folder for

@@ -6,8 +6,10 @@
 #include "history/odds_history.h"
 #include "history/sqlite_database.h"
 #include "odds/odds_table.h"
+#include "platform/qt/desktop_output.h"
 #include "tests/support/loopback_http_server.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
@@ -31,6 +33,7 @@ private slots:
     void followKeepsTheMatch_data();
     void followKeepsTheMatch();
     void followedRebuildShowsItsError();
+    void installWithBoxOpenShowsOnceItCloses();
     void noNewFeedNoRebuild_data();
     void noNewFeedNoRebuild();
     void followsInstallInAFolderThatNeverRests();
@@ -253,6 +256,40 @@ void FeedFolderWatchTest::followedRebuildShowsItsError() {
                               FollowTimeout);
     QCOMPARE(window.output.shown,
              std::vector<std::string>{"error: '' is not a valid integer value."});
+}
+
+// A feed installed while the window has a box open shows once the box is closed, however long
+// the box stayed open.
+void FeedFolderWatchTest::installWithBoxOpenShowsOnceItCloses() {
+    const TestWindow folder{basketballFeed("08:00:00", 3, "Old").constData()};
+    DesktopOutput desktop;
+    MainWindow window{desktop, folder.feed("http://127.0.0.1:9/unused")};
+    window.show();
+
+    // The next rebuild finds no odds.xml and shows its error box; the new feed comes while the
+    // box is open, and the box closes only after the watch has reported it.
+    folder.removeOdds();
+    bool boxWasOpen = false;
+    bool reported = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        boxWasOpen = box != nullptr;
+        if (!box)
+            return;
+        auto* watch = window.findChild<FeedFolderWatch*>();
+        const QSignalSpy reports{watch, &FeedFolderWatch::folderChanged};
+        renameIntoPlace(folder.dir, basketballFeed("09:30:00", 4, "New"));
+        reported = QTest::qWaitFor([&] { return !reports.isEmpty(); }, FollowTimeout);
+        box->close();
+    });
+    click(window.findChild<QToolButton*>(QStringLiteral("basketballButton")));
+    QVERIFY(boxWasOpen);
+    QVERIFY(reported);
+
+    QTRY_COMPARE_WITH_TIMEOUT(stamp(window), std::string{"13-12-2026\r\n09:30:00 GMT"},
+                              FollowTimeout);
+    QCOMPARE(window.board().grid().rowCount(), 5);
+    QCOMPARE(window.board().grid().cell(1, 4), std::string{"New4"});
 }
 
 void FeedFolderWatchTest::noNewFeedNoRebuild_data() {
