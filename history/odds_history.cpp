@@ -400,6 +400,8 @@ OddsHistory::oddsMovement(std::string_view sport) {
         "(was1 IS NOT NULL OR was_draw IS NOT NULL OR was2 IS NOT NULL)");
     rows.bind(1, sport);
     std::unordered_map<MatchKey, OddsMovement, MatchKeyHash> movement;
+    // Room for as many as the last read found, so that a table's worth is not rehashed as it grows.
+    movement.reserve(m_movementSize);
     while (rows.step()) {
         OddsMovement odds{oddsAt(rows, 3), {}};
         for (int col = 0; col < 3; ++col)
@@ -411,6 +413,7 @@ OddsHistory::oddsMovement(std::string_view sport) {
                                   static_cast<int>(rows.integer(12))},
                          std::move(odds));
     }
+    m_movementSize = movement.size();
     return movement;
 }
 

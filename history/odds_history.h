@@ -167,4 +167,5 @@ private:
 
     std::unique_ptr<Database> m_database;
     bool m_hasTables{};
+    std::size_t m_movementSize{};
 };
