@@ -105,8 +105,8 @@ void WatchNotificationTest::initTestCase() {
 }
 
 // The Update that lengthened Reds' first price sends one notification naming the match, with
-// the move in the table's format and an action back to the window; the next Update, which moves
-// nothing, sends none.
+// the move in the table's format and an action back to the window; an Update that fails sends
+// none, nor does the next one, which moves nothing.
 void WatchNotificationTest::oneNotificationAnUpdate() {
     writeSettings(configuration, {});
     RecordingNotificationService service;
@@ -123,7 +123,16 @@ void WatchNotificationTest::oneNotificationAnUpdate() {
     QCOMPARE(calls[0]["body"].toString(), QStringLiteral("Team 1 -150 \u2192 -120, longer"));
     QCOMPARE(calls[0]["actions"].toArray(), (QJsonArray{"default", "Show"}));
 
+    // One that fails, an error page of a feed's size, sends none.
+    server.handle(FeedPath, test_support::answer(500, std::string(SmallestFeed, 'e')));
     window.update();
+    QCOMPARE(window.test.output.shown, std::vector<std::string>{"error: File not found."});
+    QVERIFY(service.settle());
+    QCOMPARE(service.calls().size(), 1);
+
+    server.handle(FeedPath, test_support::answer(200, RedsLonger.toStdString()));
+    window.update();
+    QVERIFY(service.settle());
     QCOMPARE(service.calls().size(), 1);
 }
 

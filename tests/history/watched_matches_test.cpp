@@ -239,6 +239,20 @@ TEST(MatchWatch, LeavesAnExistingStoresModeAndOwner) {
     EXPECT_EQ(OddsHistory{store}.watchedMatches("soccer"), std::vector<MatchKey>{Reds});
 }
 
+// A store wider than the odds it records, say after the user narrowed odds.xml, is narrowed by a
+// watch as by an Update, with its log and index beside it.
+TEST(MatchWatch, NarrowsAStoreWiderThanTheOdds) {
+    const TempDir dir;
+    const std::string odds = dir.write("odds.xml", "feed");
+    ASSERT_EQ(::chmod(odds.c_str(), 0600), 0);
+    const std::string store = dir.file("history.sqlite");
+    OddsHistory{store}.record({"first", 60, {{Reds, Even}}});
+    ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+    setMatchWatched(dir.path(), Reds, true);
+    EXPECT_EQ(statusOf(store).st_mode & 07777, 0600u);
+    EXPECT_EQ(OddsHistory{store}.watchedMatches("soccer"), std::vector<MatchKey>{Reds});
+}
+
 TEST(MatchWatch, AFolderWithoutOddsIsAFileErrorAndGetsNoStore) {
     const TempDir dir;
     try {
