@@ -262,10 +262,7 @@ void OddsGrid::contextMenuEvent(QContextMenuEvent* event) {
     watchAction->setShortcut(WatchKey);
     watchAction->setShortcutVisibleInContextMenu(true);
     watchAction->setEnabled(currentMatchRow() > 0);
-    watchAction->setChecked(currentMatchRow() > 0 &&
-                            m_model->index(currentIndex().row(), grid_geometry::DateColumn)
-                                .data(StringGridModel::WatchedRole)
-                                .toBool());
+    watchAction->setChecked(isWatched(currentMatchRow()));
     QAction* movementAction =
         menu.addAction(QStringLiteral("Show odds &movement"), this, &OddsGrid::setMovementShown);
     movementAction->setCheckable(true);
@@ -299,14 +296,15 @@ void OddsGrid::selectMatchRow(int row) {
     scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
+bool OddsGrid::isWatched(int row) const {
+    return row > 0 && m_model->index(row - m_model->firstRow(), grid_geometry::DateColumn)
+                          .data(StringGridModel::WatchedRole)
+                          .toBool();
+}
+
 void OddsGrid::requestWatch() {
-    const int row = currentMatchRow();
-    if (row <= 0)
-        return;
-    const bool watched = m_model->index(row - m_model->firstRow(), grid_geometry::DateColumn)
-                             .data(StringGridModel::WatchedRole)
-                             .toBool();
-    emit watchRequested(row, !watched);
+    if (const int row = currentMatchRow(); row > 0)
+        emit watchRequested(row, !isWatched(row));
 }
 
 void OddsGrid::showWatched(const std::vector<int>& rows) {

@@ -93,6 +93,8 @@ private:
     void drawGridLines();
     void drawFocusRow();
     void requestHistory();
+    // Whether grid row `row` shows a watched match; false for no match's row.
+    bool isWatched(int row) const;
     void requestWatch();
 
     const StringGrid& m_grid;
