@@ -95,6 +95,22 @@ struct WatchingWindow {
     QWidget other;
 };
 
+// A folder holding the fixture as odds.xml, for brenlow-cli with settings of its own.
+struct CliFolder {
+    CliFolder() {
+        QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
+        if (odds.open(QIODevice::WriteOnly))
+            odds.write(OddsFixture);
+    }
+
+    std::vector<std::pair<QString, QString>> environment() const {
+        return {{QStringLiteral("XDG_CONFIG_HOME"), config.path()}};
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir config;
+};
+
 QTemporaryDir configuration;
 
 } // namespace
@@ -193,14 +209,9 @@ void WatchNotificationTest::actionShowsTheMatch() {
 void WatchNotificationTest::cliNotifies() {
     RecordingNotificationService service;
     QVERIFY(service.ready());
-    QTemporaryDir dir;
-    QTemporaryDir config;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
-    const std::vector<std::pair<QString, QString>> environment{
-        {QStringLiteral("XDG_CONFIG_HOME"), config.path()}};
+    const CliFolder folder;
+    const QTemporaryDir& dir = folder.dir;
+    const std::vector<std::pair<QString, QString>> environment = folder.environment();
     QVERIFY(
         ranWell(runCli({"--dir", dir.path(), "--watch", RedsMatch, "soccer"}, {}, environment)));
 
@@ -246,14 +257,9 @@ void WatchNotificationTest::cliWithoutServiceKeepsItsResult() {
     QFETCH(QString, format);
     QFETCH(QString, bus);
     QVERIFY(waitForNoNotificationService());
-    QTemporaryDir dir;
-    QTemporaryDir config;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
-    std::vector<std::pair<QString, QString>> environment{
-        {QStringLiteral("XDG_CONFIG_HOME"), config.path()}};
+    const CliFolder folder;
+    const QTemporaryDir& dir = folder.dir;
+    std::vector<std::pair<QString, QString>> environment = folder.environment();
     if (!bus.isEmpty())
         environment.emplace_back(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
     QVERIFY(
@@ -279,15 +285,11 @@ void WatchNotificationTest::cliWithoutServiceKeepsItsResult() {
 }
 
 void WatchNotificationTest::cliWatchOfNoMatchIsAnError() {
-    QTemporaryDir dir;
-    QTemporaryDir config;
-    QFile odds{dir.filePath(QStringLiteral("odds.xml"))};
-    QVERIFY(odds.open(QIODevice::WriteOnly));
-    odds.write(OddsFixture);
-    odds.close();
+    const CliFolder folder;
+    const QTemporaryDir& dir = folder.dir;
     const CliResult result =
         runCli({"--dir", dir.path(), "--watch", "2026-12-13 15:00|Reds|Greys", "soccer"}, {},
-               {{QStringLiteral("XDG_CONFIG_HOME"), config.path()}});
+               folder.environment());
     QCOMPARE(result.exitCode, 1);
     QVERIFY(
         result.out.contains("error: The table shows no match Reds v Greys on 2026-12-13 15:00."));
