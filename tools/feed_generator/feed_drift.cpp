@@ -11,8 +11,12 @@ bool isShownPrice(std::string_view line) {
            line.find("<line name=\"odds2\">") != std::string_view::npos;
 }
 
+// Appended rather than "+" + std::to_string(value), which GCC 12 takes for an overlapping copy
+// under -O3 (-Wrestrict).
 std::string signedPrice(int value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
+    std::string price = value > 0 ? "+" : "";
+    price += std::to_string(value);
+    return price;
 }
 
 } // namespace
