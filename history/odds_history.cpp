@@ -147,13 +147,14 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
     m_hasTables = found != 0;
     if (access != Access::ReadWrite)
         return;
-    // A commit is one append to the write-ahead log and, synced, one flush of it, and is as
-    // whole after a kill as with a rollback journal's creation, flushes and removal. The log is
-    // copied into the database when the connection closes: a log left behind would be read
-    // whole by every later connection, each rebuild of the window's among them.
+    // A commit is one append to the write-ahead log, as whole after a kill as with a rollback
+    // journal's creation, flushes and removal. The log is copied into the database when the
+    // connection closes: a log left behind would be read whole by every later connection, each
+    // rebuild of the window's among them. Appended unsynced, it is flushed once by settle()
+    // before that copy: two flushes where a synced commit and the copy took four.
     m_database->execute("PRAGMA journal_mode = WAL");
-    m_database->execute(durability == Durability::Synced ? "PRAGMA synchronous = FULL"
-                                                         : "PRAGMA synchronous = OFF");
+    m_synced = durability == Durability::Synced;
+    m_database->execute(m_synced ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = OFF");
     // Pruning's working table stays in memory, never in a file outside the folder.
     m_database->execute("PRAGMA temp_store = MEMORY");
     // A recording looks up every match of the feed: with the store's pages at hand rather than
@@ -176,14 +177,26 @@ bool OddsHistory::belongsHere(std::uint32_t identity) {
 }
 
 void OddsHistory::stampIdentity() {
-    Statement current = m_database->prepare("PRAGMA application_id");
-    current.step();
-    if (current.integer(0) != 0)
-        return;
+    {
+        Statement current = m_database->prepare("PRAGMA application_id");
+        current.step();
+        if (current.integer(0) != 0)
+            return;
+    }
     std::random_device random;
     // Never 0, which stands for none; a positive 32-bit number, as SQLite stores it.
     const std::uint32_t identity = (random() & 0x7FFFFFFFu) | 1u;
     m_database->execute("PRAGMA application_id = " + std::to_string(identity));
+    settle();
+}
+
+void OddsHistory::settle() {
+    if (!m_synced)
+        return;
+    // The window holds the store open, so the copy made on closing may never come. This one
+    // waits, as for a lock, for a reader of an earlier state to finish; one that outlasts the
+    // wait leaves the rest to a later write's copy or the closing's. The write stands either way.
+    m_database->execute("PRAGMA wal_checkpoint(FULL)");
 }
 
 std::int64_t OddsHistory::schemaVersion() {
@@ -222,6 +235,7 @@ void OddsHistory::upgradeSchema() {
     Transaction transaction{*m_database};
     prepareTables();
     transaction.commit();
+    settle();
 }
 
 namespace {
@@ -270,6 +284,7 @@ bool OddsHistory::record(int oddsFd, std::int64_t recordedAt, int keepDays, Reco
     if (changed)
         pruneIfDue(recordedAt, keepDays);
     transaction.commit();
+    settle();
     return changed;
 }
 
@@ -286,6 +301,7 @@ void OddsHistory::record(const FeedRecord& feed, int keepDays) {
     recorder.recordDepartures();
     pruneIfDue(feed.recordedAt, keepDays);
     transaction.commit();
+    settle();
 }
 
 // At each recording that moves the cut-off past an Update, only the changes that the move made
@@ -450,6 +466,7 @@ void OddsHistory::setWatched(const MatchKey& match, bool watched) {
         .bind(5, std::int64_t{match.occurrence})
         .run();
     transaction.commit();
+    settle();
 }
 
 std::vector<MatchKey> OddsHistory::watchedMatches(std::string_view sport) {

@@ -159,6 +159,9 @@ private:
     void pruneIfDue(std::int64_t recordedAt, int keepDays);
     // Removes what is older than `cutOff` and no longer needed to know the odds at that time.
     void prune(std::int64_t cutOff, std::optional<std::int64_t> previousCutOff);
+    // Puts what was committed on the disk, in the store's own file: synced, the log once, then
+    // the store.
+    void settle();
     std::int64_t schemaVersion();
     // Whether the store tells apart matches of one sport with the same date and teams.
     bool keepsOccurrences();
@@ -167,5 +170,6 @@ private:
 
     std::unique_ptr<Database> m_database;
     bool m_hasTables{};
+    bool m_synced{};
     std::size_t m_movementSize{};
 };

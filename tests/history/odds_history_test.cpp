@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -125,6 +126,32 @@ TEST(OddsHistory, PreviousOddsAreEachColumnsValueBeforeItsLatestChange) {
     EXPECT_EQ(moved[1], std::nullopt);
     EXPECT_EQ(moved[2], (PreviousPrice{"-110", 700}));
     EXPECT_FALSE(history.oddsMovement("soccer").contains(greens));
+}
+
+// The window holds the store open, so closing the writer's connection never copies its log
+// into the store: each write must put itself there, synced, before it returns.
+TEST(OddsHistory, EveryWriteIsInTheStoresOwnFileWhileAReaderHoldsItOpen) {
+    const TempDir dir;
+    const std::string store = dir.file("history.sqlite");
+    const Feed feed{match("soccer", "Reds", "Blues", {"+150", "+220", "-110"})};
+    const MatchKey reds{"soccer", "2026-12-13 15:00", "Reds", "Blues"};
+    OddsHistory{store}.record({"a", 100, feed});
+    OddsHistory reader{store, OddsHistory::Durability::Synced, OddsHistory::Access::ReadOnly};
+    ASSERT_EQ(reader.latestUpdateNumber(), 1);
+
+    // The store's file alone, as a power cut that lost the log would leave it.
+    const auto storeFileAlone = [&] {
+        const std::string copy = dir.file("alone.sqlite");
+        test_support::writeFile(copy, test_support::readFile(store));
+        return std::make_unique<OddsHistory>(copy, OddsHistory::Durability::Synced,
+                                             OddsHistory::Access::Unchanging);
+    };
+    OddsHistory writer{store};
+    writer.record({"b", 200, {match("soccer", "Reds", "Blues", {"+120", "+220", "-110"})}});
+    EXPECT_EQ(storeFileAlone()->latestUpdateNumber(), 2);
+    writer.setWatched(reds, true);
+    EXPECT_EQ(storeFileAlone()->watchedMatches("soccer"), std::vector<MatchKey>{reds});
+    EXPECT_EQ(reader.latestUpdateNumber(), 2);
 }
 
 TEST(OddsHistory, PreviousPriceIsDatedByTheChangeNotTheLastRecording) {
