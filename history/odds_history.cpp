@@ -150,8 +150,8 @@ OddsHistory::OddsHistory(const std::filesystem::path& file, Durability durabilit
     // A commit is one append to the write-ahead log, as whole after a kill as with a rollback
     // journal's creation, flushes and removal. The log is copied into the database when the
     // connection closes: a log left behind would be read whole by every later connection, each
-    // rebuild of the window's among them. Appended unsynced, it is flushed once by settle()
-    // before that copy: two flushes where a synced commit and the copy took four.
+    // rebuild of the window's among them. Appended unsynced, it is flushed by the copy that
+    // settle() makes at once: the flush of a synced commit came before the same copy's own.
     m_database->execute("PRAGMA journal_mode = WAL");
     m_synced = durability == Durability::Synced;
     m_database->execute(m_synced ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = OFF");
