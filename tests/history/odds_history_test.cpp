@@ -1,11 +1,14 @@
 #include "history/odds_history.h"
+#include "tests/history/feed_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,8 +150,18 @@ TEST(OddsHistory, EveryWriteIsInTheStoresOwnFileWhileAReaderHoldsItOpen) {
                                              OddsHistory::Access::Unchanging);
     };
     OddsHistory writer{store};
-    writer.record({"b", 200, {match("soccer", "Reds", "Blues", {"+120", "+220", "-110"})}});
+    const std::string odds = dir.write(
+        "odds.xml", test_feeds::feed(
+                        "10:00:00", test_feeds::competition(
+                                        "SOC", "FB", {{"Reds", "Blues", "+120", "+220", "-110"}})));
+    const int fd = ::open(odds.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    writer.record(fd, 200, OddsHistory::DefaultKeepDays);
+    ::close(fd);
     EXPECT_EQ(storeFileAlone()->latestUpdateNumber(), 2);
+    writer.stampIdentity();
+    // The identity sits in the header's application id, bytes 68 to 71.
+    EXPECT_NE(test_support::readFile(store).substr(68, 4), std::string(4, '\0'));
     writer.setWatched(reds, true);
     EXPECT_EQ(storeFileAlone()->watchedMatches("soccer"), std::vector<MatchKey>{reds});
     EXPECT_EQ(reader.latestUpdateNumber(), 2);
