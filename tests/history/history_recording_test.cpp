@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -224,6 +225,15 @@ std::vector<Failure> failures() {
 
 class HistoryFailure : public testing::TestWithParam<Failure> {};
 
+// "-20261213-140200" for `now`, in local time, as an aside's name ends.
+std::string asideStamp(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
 // The odds stay as they are and the recording ends in one warning; a damaged store is moved
 // aside, never deleted, and a fresh one records the Update.
 TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
@@ -239,6 +249,8 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
     for (const auto& entry : std::filesystem::directory_iterator{dir.path()})
         if (entry.path().filename().string().starts_with("history.sqlite.damaged-")) {
             aside = true;
+            // The first aside of a second takes the plain name; only a taken one is numbered.
+            EXPECT_EQ(entry.path().filename(), "history.sqlite.damaged" + asideStamp(200));
             EXPECT_NE(warning->find(entry.path().string()), std::string::npos);
             EXPECT_EQ(readFile(entry.path()), std::string(4096, '\x5a'));
         }
