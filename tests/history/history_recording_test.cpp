@@ -263,6 +263,25 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
 INSTANTIATE_TEST_SUITE_P(Failures, HistoryFailure, testing::ValuesIn(failures()),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// A name is free only when none of the files going aside has it: the log of a damaged store
+// never replaces a user's file that has the aside's log name, and goes aside with its store.
+TEST(HistoryRecording, ADamagedStoresLogNeverReplacesAFileOfItsAsideName) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    dir.write("history.sqlite", std::string(4096, '\x5a'));
+    dir.write("history.sqlite-wal", "the store's log");
+    const std::string taken = "history.sqlite.damaged" + asideStamp(200);
+    dir.write(taken + "-wal", "the user's");
+
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-150"), 200);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(dir.file(taken + "-2") + " and"), std::string::npos) << *warning;
+    EXPECT_EQ(readFile(dir.file(taken + "-wal")), "the user's");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(taken)));
+    EXPECT_EQ(readFile(dir.file(taken + "-2")), std::string(4096, '\x5a'));
+    EXPECT_EQ(readFile(dir.file(taken + "-2-wal")), "the store's log");
+}
+
 // A store root makes takes odds.xml's owner and its group, each on its own, so that whoever may
 // read the odds may read their history too, whether an Update or a watch made it.
 TEST(HistoryRecording, AStoreRootMakesBelongsToTheOddsOwnerAndGroup) {
