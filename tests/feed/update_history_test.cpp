@@ -317,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ForeignFile {
     const char* name;
     const char* suffix;
+    // What the warning calls it.
+    const char* told;
     // Writes the file to plant into `path`, using the scratch folder `scratch`.
     std::function<void(const std::string& scratch, const std::string& path)> make;
 };
@@ -335,7 +337,7 @@ void plantWhatSqliteKeepsBeside(const std::string& scratch, const char* sql, con
 
 std::vector<ForeignFile> foreignFiles() {
     return {
-        {"another_databases_log", "-wal",
+        {"another_databases_log", "-wal", "a log that was not its own",
          [](const std::string& scratch, const std::string& path) {
              plantWhatSqliteKeepsBeside(scratch,
                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
@@ -343,7 +345,7 @@ std::vector<ForeignFile> foreignFiles() {
                                         "INSERT INTO secrets VALUES ('theirs')",
                                         "-wal", path);
          }},
-        {"another_brenlow_stores_log", "-wal",
+        {"another_brenlow_stores_log", "-wal", "a log that was not its own",
          [](const std::string& scratch, const std::string& path) {
              const std::string file = scratch + "history.sqlite";
              writeFile(scratch + "odds.xml", generated(7));
@@ -355,7 +357,7 @@ std::vector<ForeignFile> foreignFiles() {
              // Copied while the store is open, before its log goes into it.
              fs::copy_file(file + "-wal", path, fs::copy_options::overwrite_existing);
          }},
-        {"a_journal_beside_a_logged_store", "-journal",
+        {"a_journal_beside_a_logged_store", "-journal", "a journal that was not its own",
          [](const std::string& scratch, const std::string& path) {
              plantWhatSqliteKeepsBeside(
                  scratch,
@@ -382,7 +384,7 @@ TEST_P(ForeignFileTest, NeverChangesTheStore) {
 
     const std::optional<std::string> warning = update(generated(3));
     ASSERT_TRUE(warning);
-    EXPECT_NE(warning->find("not its own"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find(GetParam().told), std::string::npos) << *warning;
     EXPECT_EQ(updatesIn(store()), "3");
     EXPECT_EQ(queryStore(store(), "SELECT count(*) FROM sqlite_schema WHERE name = 'secrets'"),
               "0");
