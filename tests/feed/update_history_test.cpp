@@ -397,6 +397,32 @@ TEST_P(ForeignFileTest, NeverChangesTheStore) {
 INSTANTIATE_TEST_SUITE_P(Planted, ForeignFileTest, testing::ValuesIn(foreignFiles()),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// A store another program set to rollback mode, left by a kill in the middle of a transaction:
+// its journal is its own, and rolls the half-made change back rather than going aside.
+TEST_F(UpdateHistoryTest, ARollbackStoresOwnJournalIsReplayed) {
+    ASSERT_EQ(update(generated(2)), std::nullopt);
+    const TempDir scratch;
+    const std::string copy = scratch.file("history.sqlite");
+    fs::copy_file(store(), copy);
+    runSql(copy, "PRAGMA journal_mode = DELETE");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &other), SQLITE_OK);
+    // A cache of one page writes the change into the store before its commit.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cache_size = 1; BEGIN; DELETE FROM changes", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(copy, store(), fs::copy_options::overwrite_existing);
+    fs::copy_file(copy + "-journal", store() + "-journal");
+    sqlite3_close(other);
+    ASSERT_TRUE(fs::file_size(store() + "-journal") > 0);
+
+    EXPECT_EQ(update(generated(3)), std::nullopt);
+    EXPECT_EQ(updatesIn(store()), "3");
+    EXPECT_NE(queryStore(store(), "SELECT count(*) FROM changes WHERE update_id = 1"), "0");
+    EXPECT_EQ(namesStartingWith(m_dir.path(), "history.sqlite-journal.foreign-"),
+              std::vector<std::string>{});
+}
+
 // A feed installed by an Update that ended before recording it (killed, say) is what the next
 // Update finds in odds.xml: it is recorded then, before the new one.
 TEST_F(UpdateHistoryTest, AFeedInstalledButNeverRecordedIsRecordedNext) {
