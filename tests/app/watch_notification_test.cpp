@@ -22,6 +22,7 @@ private slots:
     void oneNotificationAnUpdate();
     void noNotification_data();
     void noNotification();
+    void actionShowsTheMatch_data();
     void actionShowsTheMatch();
     void cliNotifies();
     void cliWithoutServiceKeepsItsResult_data();
@@ -181,9 +182,16 @@ void WatchNotificationTest::noNotification() {
     QCOMPARE(window.test.output.shown, std::vector<std::string>{});
 }
 
+void WatchNotificationTest::actionShowsTheMatch_data() {
+    QTest::addColumn<bool>("otherSport");
+    QTest::newRow("after going to another sport") << true;
+    QTest::newRow("after going to another match") << false;
+}
+
 // The notification's action brings the window back on the match it told of, in its sport, after
-// the user went to another sport.
+// the user went to another sport or to another match of its own.
 void WatchNotificationTest::actionShowsTheMatch() {
+    QFETCH(bool, otherSport);
     writeSettings(configuration, {});
     RecordingNotificationService service;
     QVERIFY(service.ready());
@@ -192,15 +200,20 @@ void WatchNotificationTest::actionShowsTheMatch() {
     WatchingWindow window{server};
     window.update();
     QCOMPARE(service.calls().size(), 1);
-    window.test.control<QAbstractButton>("basketballButton")->click();
-    QCOMPARE(std::string{window.test.window->board().sport().word}, std::string{"basketball"});
+    auto* grid = window.test.control<OddsGrid>("oddsGrid");
+    if (otherSport) {
+        window.test.control<QAbstractButton>("basketballButton")->click();
+        QCOMPARE(std::string{window.test.window->board().sport().word}, std::string{"basketball"});
+    } else {
+        grid->selectMatchRow(2);
+        QCOMPARE(grid->currentMatchRow(), 2);
+    }
 
     service.invokeAction(static_cast<quint32>(service.calls()[0]["id"].toInteger()),
                          QStringLiteral("default"));
     QVERIFY(QTest::qWaitFor(
         [&] { return window.test.window->board().sport().word == std::string_view{"soccer"}; }));
-    auto* grid = window.test.control<OddsGrid>("oddsGrid");
-    QCOMPARE(grid->currentMatchRow(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return grid->currentMatchRow() == 1; }));
     QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
 }
 
