@@ -28,6 +28,8 @@ private slots:
     void cliWithoutServiceKeepsItsResult_data();
     void cliWithoutServiceKeepsItsResult();
     void cliWatchOfNoMatchIsAnError();
+    void cliWatchesInTheOrderGiven_data();
+    void cliWatchesInTheOrderGiven();
 };
 
 namespace {
@@ -38,6 +40,7 @@ constexpr const char* FeedPath = "/feed";
 // The smallest answer an Update takes for a feed.
 constexpr qsizetype SmallestFeed = 64128;
 constexpr const char* RedsMatch = "2026-12-13 15:00|Reds|Blues";
+constexpr const char* GreensMatch = "2026-12-14 17:30|Greens|Whites";
 
 // The fixture's soccer matches with these odds, as a feed an Update installs.
 QByteArray feedWith(const char* reds1, const char* greens2) {
@@ -307,6 +310,36 @@ void WatchNotificationTest::cliWatchOfNoMatchIsAnError() {
     QVERIFY(
         result.out.contains("error: The table shows no match Reds v Greys on 2026-12-13 15:00."));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("history.sqlite"))));
+}
+
+void WatchNotificationTest::cliWatchesInTheOrderGiven_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("redsWatched");
+    QTest::addColumn<bool>("greensWatched");
+    QTest::newRow("two watches") << QStringList{"--watch", RedsMatch, "--watch", GreensMatch}
+                                 << true << true;
+    QTest::newRow("a watch then its unwatch")
+        << QStringList{"--watch", RedsMatch, "--unwatch", RedsMatch} << false << false;
+    QTest::newRow("unwatches and watches between each other")
+        << QStringList{"--watch", GreensMatch, "--unwatch", RedsMatch,
+                       "--watch", RedsMatch,   "--unwatch", GreensMatch}
+        << true << false;
+}
+
+// Each --watch and --unwatch names its own match, and the last one of a match holds.
+void WatchNotificationTest::cliWatchesInTheOrderGiven() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, redsWatched);
+    QFETCH(bool, greensWatched);
+    const CliFolder folder;
+    const CliResult result = runCli(QStringList{"--dir", folder.dir.path(), "--format", "json"} +
+                                        options + QStringList{"soccer"},
+                                    {}, folder.environment());
+    QVERIFY(ranWell(result));
+    const QJsonArray rows = QJsonDocument::fromJson(result.out)["rows"].toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0]["watched"].toBool(), redsWatched);
+    QCOMPARE(rows[1]["watched"].toBool(), greensWatched);
 }
 
 QTEST_MAIN(WatchNotificationTest)
