@@ -2,6 +2,7 @@
 #include "history/history_recording.h"
 #include "history/match_watch.h"
 #include "history/odds_history.h"
+#include "platform/sys_io.h"
 #include "tests/history/watched_move_printing.h"
 #include "tests/support/temp_dir.h"
 
@@ -383,6 +384,17 @@ TEST(HistoryRecording, ADamagedStoreGoesAsideWithWhatItsLogHolds) {
     ASSERT_EQ(sqlite3_open_v2(asides[0].c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(queryNumber(copy, "SELECT count(*) FROM kept"), 2);
     sqlite3_close(copy);
+}
+
+// The planned faults that the sweeps give SQLite's writes read as the real ones do, so that a
+// full disk there is told as a full disk, not as some other I/O error.
+TEST(HistoryRecording, APlannedFullDiskIsToldAsAFullDisk) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    const sys_io::ScopedFault full{{sys_io::Operation::Write, "history.sqlite", 0, ENOSPC, true}};
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 100);
+    ASSERT_GT(full.injected(), 0);
+    EXPECT_EQ(warning, "Odds history unavailable: database or disk is full: Disk full");
 }
 
 TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {
