@@ -187,22 +187,32 @@ void WatchNotificationTest::noNotification() {
 
 void WatchNotificationTest::actionShowsTheMatch_data() {
     QTest::addColumn<bool>("otherSport");
-    QTest::newRow("after going to another sport") << true;
-    QTest::newRow("after going to another match") << false;
+    QTest::addColumn<bool>("bothMoved");
+    QTest::newRow("after going to another sport") << true << false;
+    QTest::newRow("after going to another match") << false << false;
+    QTest::newRow("of two watched matches moved") << true << true;
 }
 
-// The notification's action brings the window back on the match it told of, in its sport, after
-// the user went to another sport or to another match of its own.
+// The notification's action brings the window back on the match it told of, the first where it
+// told of more, in its sport, after the user went to another sport or to another match of its own.
 void WatchNotificationTest::actionShowsTheMatch() {
     QFETCH(bool, otherSport);
+    QFETCH(bool, bothMoved);
     writeSettings(configuration, {});
     RecordingNotificationService service;
     QVERIFY(service.ready());
     LoopbackHttpServer server;
-    server.handle(FeedPath, test_support::answer(200, RedsLonger.toStdString()));
+    server.handle(FeedPath,
+                  test_support::answer(200, bothMoved ? feedWith("-120", "-140").toStdString()
+                                                      : RedsLonger.toStdString()));
     WatchingWindow window{server};
+    if (bothMoved)
+        window.test.window->watchMatch(2, true);
     window.update();
     QCOMPARE(service.calls().size(), 1);
+    QCOMPARE(service.calls()[0]["summary"].toString(),
+             bothMoved ? QStringLiteral("2 watched matches moved")
+                       : QStringLiteral("Reds v Blues"));
     auto* grid = window.test.control<OddsGrid>("oddsGrid");
     if (otherSport) {
         window.test.control<QAbstractButton>("basketballButton")->click();
