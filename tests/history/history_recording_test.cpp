@@ -397,6 +397,65 @@ TEST(HistoryRecording, APlannedFullDiskIsToldAsAFullDisk) {
     EXPECT_EQ(warning, "Odds history unavailable: database or disk is full: Disk full");
 }
 
+// Another process that holds a damaged store open keeps using its shared index: the new store
+// started in its place gets an index of its own, and records the Update whole.
+TEST(HistoryRecording, ANewStoreSharesNoIndexWithADamagedOneAnotherProcessHolds) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    ASSERT_EQ(recordUpdate(dir, feedWith("-150"), 100), std::nullopt);
+    const std::string store = dir.file("history.sqlite");
+    sqlite3* look = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &look), SQLITE_OK);
+    const int pageSize = queryNumber(look, "PRAGMA page_size");
+    const int page = queryNumber(look, "SELECT rootpage FROM sqlite_schema WHERE name = 'matches'");
+    sqlite3_close(look);
+    ASSERT_GT(page, 1);
+
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        sqlite3* other = nullptr;
+        const bool wrote =
+            sqlite3_open(store.c_str(), &other) == SQLITE_OK &&
+            sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
+            sqlite3_exec(other, "CREATE TABLE kept (x); INSERT INTO kept VALUES (1)", nullptr,
+                         nullptr, nullptr) == SQLITE_OK;
+        char byte = wrote ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(done[0], &byte, 1);
+        sqlite3_close(other);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(byte, 'y');
+    {
+        const int fd = ::open(store.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+        EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
+                  static_cast<ssize_t>(garbage.size()));
+        ::close(fd);
+    }
+
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 200);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("a new one was started"), std::string::npos) << *warning;
+    EXPECT_EQ(OddsHistory{store}.changesOf(Reds).size(), 2u);
+    ::close(done[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
 TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {
     const TempDir dir;
     const std::string odds = dir.write("odds.xml", feedWith("-150"));
