@@ -3,6 +3,7 @@
 #include "board/odds_board.h"
 #include "feed_drift.h"
 #include "feed_generator.h"
+#include "history/match_watch.h"
 #include "history/odds_history.h"
 #include "tests/history/feed_text.h"
 #include "tests/history/watched_move_printing.h"
@@ -396,6 +397,24 @@ TEST_P(ForeignFileTest, NeverChangesTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(Planted, ForeignFileTest, testing::ValuesIn(foreignFiles()),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A store that a watch made, before any Update recorded, tells its own log from another
+// store's all the same.
+TEST_F(UpdateHistoryTest, AStoreAWatchMadeTellsAnotherStoresLog) {
+    setMatchWatched(m_dir.path(), {"soccer", "2026-12-13 15:00", "Reds", "Blues"}, true);
+    const TempDir scratch;
+    const std::vector<ForeignFile> files = foreignFiles();
+    const auto other = std::find_if(files.begin(), files.end(), [](const ForeignFile& file) {
+        return std::string_view{file.name} == "another_brenlow_stores_log";
+    });
+    ASSERT_NE(other, files.end());
+    other->make(scratch.path(), store() + other->suffix);
+
+    const std::optional<std::string> warning = update(generated(3));
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(other->told), std::string::npos) << *warning;
+    EXPECT_EQ(updatesIn(store()), "2");
+}
 
 // A store another program set to rollback mode, left by a kill in the middle of a transaction:
 // its journal is its own, and rolls the half-made change back rather than going aside.
