@@ -29,12 +29,13 @@ private slots:
 
 namespace {
 
-// Team names and a stamp with bytes that are not UTF-8 (0xE9), control bytes and a backslash.
+// Team names and a stamp with bytes that are not UTF-8 (0xE9), control bytes (the first, the
+// last below a space, and DEL) and a backslash.
 const char* const HostileFixture = "<?xml?>\n"
                                    "<!--&Stamp\x01\\ 12 Dec\tX\x7F-->\n"
                                    "<Competition id=\"SOC\" sprtyp=\"FB\">\n"
                                    "<Match>\n"
-                                   "      <Name>Caf\xE9\x01\tA v B\\C</Name>\n"
+                                   "      <Name>Caf\xE9\x01\x1F\x7F\tA v B\\C</Name>\n"
                                    "</Match>\n"
                                    "</Competition>\n";
 
@@ -115,13 +116,13 @@ void CliFormatsTest::formats_data() {
     // The window copies a cell that is not UTF-8 as Latin-1 and a cell's tab and backslash
     // escaped; tsv writes a control byte as \xHH. JSON has the characters the window shows.
     QTest::newRow("hostile bytes") << QByteArray(HostileFixture) << QStringList{"decimals"} << 0
-                                   << title + "\tCaf\xC3\xA9\\x01\\tA\t\t\t\tB\\\\C\n"
+                                   << title + "\tCaf\xC3\xA9\\x01\\x1f\\x7f\\tA\t\t\t\tB\\\\C\n"
                                    << QByteArray() << QByteArray(R"({
         "events": [],
         "selection": {"sport": "soccer", "format": "decimals"},
         "codes": {"competitionId": "SOC", "sportCode": "FB"},
         "label": "&Stamp\u0001\\ 1\r\n Dec\tX\u007f",
-        "rows": [{"date": "", "team1": "Caf\u00e9\u0001\tA", "odds1": "", "draw": "", "odds2": "",
+        "rows": [{"date": "", "team1": "Caf\u00e9\u0001\u001f\u007f\tA", "odds1": "", "draw": "", "odds2": "",
                   "team2": "B\\C"}]})");
     // Only the title row: no fixed row, and no match to list.
     QTest::newRow("a sport with no match") << QByteArray(OddsFixture) << QStringList{"tennis"} << 0
@@ -177,6 +178,10 @@ void CliFormatsTest::formats() {
     const CliResult jsonRun = runOn(odds, QStringList{"--format=json"} + actions);
     QCOMPARE(jsonRun.exitCode, exitCode);
     QCOMPARE(eventLines(jsonRun.err), QByteArray());
+    // No control character raw in a string, which a lenient reader would let pass.
+    for (const char byte : jsonRun.out)
+        QVERIFY2(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20,
+                 qPrintable(QStringLiteral("raw byte 0x%1").arg(int(byte), 2, 16, QChar{u'0'})));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(jsonRun.out, &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));

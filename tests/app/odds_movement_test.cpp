@@ -400,21 +400,28 @@ void OddsMovementTest::switchKeptAcrossStarts() {
         QContextMenuEvent event{QContextMenuEvent::Keyboard, QPoint{}, QPoint{}};
         QApplication::sendEvent(table->viewport(), &event);
     };
-    const auto marked = [](QTableView* table) {
-        return !colourRows(rendered(*table, 1), *table, table->model()->index(0, 2), ShorterMark, 1)
+    // The mark and the tint of Reds' shortened price: both shown, or neither.
+    const auto moveDrawn = [](QTableView* table, const QColor& colour) {
+        return !colourRows(rendered(*table, 1), *table, table->model()->index(0, 2), colour, 1)
                     .isEmpty();
+    };
+    const auto marked = [&](QTableView* table) {
+        return moveDrawn(table, ShorterMark) && moveDrawn(table, ShorterTint);
+    };
+    const auto plain = [&](QTableView* table) {
+        return !moveDrawn(table, ShorterMark) && !moveDrawn(table, ShorterTint);
     };
     {
         MovedWindow window;
         QTableView* table = window.table();
         QVERIFY(marked(table));
         toggleFromMenu(table);
-        QVERIFY(!marked(table));
+        QVERIFY(plain(table));
     }
     {
         MovedWindow window;
         QTableView* table = window.table();
-        QVERIFY(!marked(table));
+        QVERIFY(plain(table));
         toggleFromMenu(table);
         QVERIFY(marked(table));
     }

@@ -22,11 +22,14 @@ private slots:
     void oneNotificationAnUpdate();
     void noNotification_data();
     void noNotification();
+    void actionShowsTheMatch_data();
     void actionShowsTheMatch();
     void cliNotifies();
     void cliWithoutServiceKeepsItsResult_data();
     void cliWithoutServiceKeepsItsResult();
     void cliWatchOfNoMatchIsAnError();
+    void cliWatchesInTheOrderGiven_data();
+    void cliWatchesInTheOrderGiven();
 };
 
 namespace {
@@ -37,6 +40,7 @@ constexpr const char* FeedPath = "/feed";
 // The smallest answer an Update takes for a feed.
 constexpr qsizetype SmallestFeed = 64128;
 constexpr const char* RedsMatch = "2026-12-13 15:00|Reds|Blues";
+constexpr const char* GreensMatch = "2026-12-14 17:30|Greens|Whites";
 
 // The fixture's soccer matches with these odds, as a feed an Update installs.
 QByteArray feedWith(const char* reds1, const char* greens2) {
@@ -181,26 +185,48 @@ void WatchNotificationTest::noNotification() {
     QCOMPARE(window.test.output.shown, std::vector<std::string>{});
 }
 
-// The notification's action brings the window back on the match it told of, in its sport, after
-// the user went to another sport.
+void WatchNotificationTest::actionShowsTheMatch_data() {
+    QTest::addColumn<bool>("otherSport");
+    QTest::addColumn<bool>("bothMoved");
+    QTest::newRow("after going to another sport") << true << false;
+    QTest::newRow("after going to another match") << false << false;
+    QTest::newRow("of two watched matches moved") << true << true;
+}
+
+// The notification's action brings the window back on the match it told of, the first where it
+// told of more, in its sport, after the user went to another sport or to another match of its own.
 void WatchNotificationTest::actionShowsTheMatch() {
+    QFETCH(bool, otherSport);
+    QFETCH(bool, bothMoved);
     writeSettings(configuration, {});
     RecordingNotificationService service;
     QVERIFY(service.ready());
     LoopbackHttpServer server;
-    server.handle(FeedPath, test_support::answer(200, RedsLonger.toStdString()));
+    server.handle(FeedPath,
+                  test_support::answer(200, bothMoved ? feedWith("-120", "-140").toStdString()
+                                                      : RedsLonger.toStdString()));
     WatchingWindow window{server};
+    if (bothMoved)
+        window.test.window->watchMatch(2, true);
     window.update();
     QCOMPARE(service.calls().size(), 1);
-    window.test.control<QAbstractButton>("basketballButton")->click();
-    QCOMPARE(std::string{window.test.window->board().sport().word}, std::string{"basketball"});
+    QCOMPARE(service.calls()[0]["summary"].toString(),
+             bothMoved ? QStringLiteral("2 watched matches moved")
+                       : QStringLiteral("Reds v Blues"));
+    auto* grid = window.test.control<OddsGrid>("oddsGrid");
+    if (otherSport) {
+        window.test.control<QAbstractButton>("basketballButton")->click();
+        QCOMPARE(std::string{window.test.window->board().sport().word}, std::string{"basketball"});
+    } else {
+        grid->selectMatchRow(2);
+        QCOMPARE(grid->currentMatchRow(), 2);
+    }
 
     service.invokeAction(static_cast<quint32>(service.calls()[0]["id"].toInteger()),
                          QStringLiteral("default"));
     QVERIFY(QTest::qWaitFor(
         [&] { return window.test.window->board().sport().word == std::string_view{"soccer"}; }));
-    auto* grid = window.test.control<OddsGrid>("oddsGrid");
-    QCOMPARE(grid->currentMatchRow(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return grid->currentMatchRow() == 1; }));
     QVERIFY(QTest::qWaitForWindowActive(window.test.window.get()));
 }
 
@@ -294,6 +320,36 @@ void WatchNotificationTest::cliWatchOfNoMatchIsAnError() {
     QVERIFY(
         result.out.contains("error: The table shows no match Reds v Greys on 2026-12-13 15:00."));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("history.sqlite"))));
+}
+
+void WatchNotificationTest::cliWatchesInTheOrderGiven_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("redsWatched");
+    QTest::addColumn<bool>("greensWatched");
+    QTest::newRow("two watches") << QStringList{"--watch", RedsMatch, "--watch", GreensMatch}
+                                 << true << true;
+    QTest::newRow("a watch then its unwatch")
+        << QStringList{"--watch", RedsMatch, "--unwatch", RedsMatch} << false << false;
+    QTest::newRow("unwatches and watches between each other")
+        << QStringList{"--watch", GreensMatch, "--unwatch", RedsMatch,
+                       "--watch", RedsMatch,   "--unwatch", GreensMatch}
+        << true << false;
+}
+
+// Each --watch and --unwatch names its own match, and the last one of a match holds.
+void WatchNotificationTest::cliWatchesInTheOrderGiven() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, redsWatched);
+    QFETCH(bool, greensWatched);
+    const CliFolder folder;
+    const CliResult result = runCli(QStringList{"--dir", folder.dir.path(), "--format", "json"} +
+                                        options + QStringList{"soccer"},
+                                    {}, folder.environment());
+    QVERIFY(ranWell(result));
+    const QJsonArray rows = QJsonDocument::fromJson(result.out)["rows"].toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0]["watched"].toBool(), redsWatched);
+    QCOMPARE(rows[1]["watched"].toBool(), greensWatched);
 }
 
 QTEST_MAIN(WatchNotificationTest)

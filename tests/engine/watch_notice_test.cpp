@@ -80,6 +80,17 @@ std::vector<NoticeCase> noticeCases() {
          "Whites v Blacks: Team 1 +100 \u2192 +90, shorter\n"
          "Whites v Blacks: Draw +220 \u2192 +210, shorter\n"
          "and 2 more"},
+        {"six_prices",
+         {{Reds, even, MatchOdds{"+110", "+230", "-120"}},
+          {Whites, even, MatchOdds{"+90", "+210", "-100"}}},
+         American,
+         "2 watched matches moved",
+         "Reds v Blues: Team 1 +100 \u2192 +110, longer\n"
+         "Reds v Blues: Draw +220 \u2192 +230, longer\n"
+         "Reds v Blues: Team 2 -110 \u2192 -120, shorter\n"
+         "Whites v Blacks: Team 1 +100 \u2192 +90, shorter\n"
+         "Whites v Blacks: Draw +220 \u2192 +210, shorter\n"
+         "and 1 more"},
         {"five_prices_all_shown",
          {{Reds, even, MatchOdds{"+110", "+230", "-120"}},
           {Whites, even, MatchOdds{"+90", "+210", "-110"}}},

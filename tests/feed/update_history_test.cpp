@@ -3,6 +3,7 @@
 #include "board/odds_board.h"
 #include "feed_drift.h"
 #include "feed_generator.h"
+#include "history/match_watch.h"
 #include "history/odds_history.h"
 #include "tests/history/feed_text.h"
 #include "tests/history/watched_move_printing.h"
@@ -317,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ForeignFile {
     const char* name;
     const char* suffix;
+    // What the warning calls it.
+    const char* told;
     // Writes the file to plant into `path`, using the scratch folder `scratch`.
     std::function<void(const std::string& scratch, const std::string& path)> make;
 };
@@ -335,7 +338,7 @@ void plantWhatSqliteKeepsBeside(const std::string& scratch, const char* sql, con
 
 std::vector<ForeignFile> foreignFiles() {
     return {
-        {"another_databases_log", "-wal",
+        {"another_databases_log", "-wal", "a log that was not its own",
          [](const std::string& scratch, const std::string& path) {
              plantWhatSqliteKeepsBeside(scratch,
                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
@@ -343,7 +346,7 @@ std::vector<ForeignFile> foreignFiles() {
                                         "INSERT INTO secrets VALUES ('theirs')",
                                         "-wal", path);
          }},
-        {"another_brenlow_stores_log", "-wal",
+        {"another_brenlow_stores_log", "-wal", "a log that was not its own",
          [](const std::string& scratch, const std::string& path) {
              const std::string file = scratch + "history.sqlite";
              writeFile(scratch + "odds.xml", generated(7));
@@ -355,7 +358,7 @@ std::vector<ForeignFile> foreignFiles() {
              // Copied while the store is open, before its log goes into it.
              fs::copy_file(file + "-wal", path, fs::copy_options::overwrite_existing);
          }},
-        {"a_journal_beside_a_logged_store", "-journal",
+        {"a_journal_beside_a_logged_store", "-journal", "a journal that was not its own",
          [](const std::string& scratch, const std::string& path) {
              plantWhatSqliteKeepsBeside(
                  scratch,
@@ -382,7 +385,7 @@ TEST_P(ForeignFileTest, NeverChangesTheStore) {
 
     const std::optional<std::string> warning = update(generated(3));
     ASSERT_TRUE(warning);
-    EXPECT_NE(warning->find("not its own"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find(GetParam().told), std::string::npos) << *warning;
     EXPECT_EQ(updatesIn(store()), "3");
     EXPECT_EQ(queryStore(store(), "SELECT count(*) FROM sqlite_schema WHERE name = 'secrets'"),
               "0");
@@ -394,6 +397,50 @@ TEST_P(ForeignFileTest, NeverChangesTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(Planted, ForeignFileTest, testing::ValuesIn(foreignFiles()),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A store that a watch made, before any Update recorded, tells its own log from another
+// store's all the same.
+TEST_F(UpdateHistoryTest, AStoreAWatchMadeTellsAnotherStoresLog) {
+    setMatchWatched(m_dir.path(), {"soccer", "2026-12-13 15:00", "Reds", "Blues"}, true);
+    const TempDir scratch;
+    const std::vector<ForeignFile> files = foreignFiles();
+    const auto other = std::find_if(files.begin(), files.end(), [](const ForeignFile& file) {
+        return std::string_view{file.name} == "another_brenlow_stores_log";
+    });
+    ASSERT_NE(other, files.end());
+    other->make(scratch.path(), store() + other->suffix);
+
+    const std::optional<std::string> warning = update(generated(3));
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(other->told), std::string::npos) << *warning;
+    EXPECT_EQ(updatesIn(store()), "2");
+}
+
+// A store another program set to rollback mode, left by a kill in the middle of a transaction:
+// its journal is its own, and rolls the half-made change back rather than going aside.
+TEST_F(UpdateHistoryTest, ARollbackStoresOwnJournalIsReplayed) {
+    ASSERT_EQ(update(generated(2)), std::nullopt);
+    const TempDir scratch;
+    const std::string copy = scratch.file("history.sqlite");
+    fs::copy_file(store(), copy);
+    runSql(copy, "PRAGMA journal_mode = DELETE");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &other), SQLITE_OK);
+    // A cache of one page writes the change into the store before its commit.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cache_size = 1; BEGIN; DELETE FROM changes", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(copy, store(), fs::copy_options::overwrite_existing);
+    fs::copy_file(copy + "-journal", store() + "-journal");
+    sqlite3_close(other);
+    ASSERT_TRUE(fs::file_size(store() + "-journal") > 0);
+
+    EXPECT_EQ(update(generated(3)), std::nullopt);
+    EXPECT_EQ(updatesIn(store()), "3");
+    EXPECT_NE(queryStore(store(), "SELECT count(*) FROM changes WHERE update_id = 1"), "0");
+    EXPECT_EQ(namesStartingWith(m_dir.path(), "history.sqlite-journal.foreign-"),
+              std::vector<std::string>{});
+}
 
 // A feed installed by an Update that ended before recording it (killed, say) is what the next
 // Update finds in odds.xml: it is recorded then, before the new one.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,24 @@ TEST(FeedReading, GivesEverySportsRowsAsItsTableShowsThem) {
         EXPECT_EQ(read[i].key, key) << i;
         EXPECT_EQ(read[i].odds, tables[i].odds) << i;
     }
+}
+
+// A match listed again with the same date and teams is the next occurrence of those names,
+// however many times it is listed.
+TEST(FeedReading, NumbersEachListingOfTheSameNames) {
+    const TempDir dir;
+    const std::string odds = dir.write(
+        "odds.xml", feed("10:00:00", competition("SOC", "FB",
+                                                 {{"Reds", "Blues", "+100", "+220", "-110"},
+                                                  {"Reds", "Blues", "+110", "+220", "-120"},
+                                                  {"Whites", "Blacks", "+150", "+220", "-170"},
+                                                  {"Reds", "Blues", "+120", "+220", "-130"}})));
+    std::vector<std::pair<std::string, int>> listed;
+    for (const FeedMatch& match : readFeedRecord(odds, 0).matches)
+        listed.emplace_back(match.key.team1 + " " + match.odds[0], match.key.occurrence);
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<std::string, int>>{
+                  {"Reds +100", 0}, {"Reds +110", 1}, {"Whites +150", 0}, {"Reds +120", 2}}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "history/history_recording.h"
 #include "history/match_watch.h"
 #include "history/odds_history.h"
+#include "platform/sys_io.h"
 #include "tests/history/watched_move_printing.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -224,6 +226,15 @@ std::vector<Failure> failures() {
 
 class HistoryFailure : public testing::TestWithParam<Failure> {};
 
+// "-20261213-140200" for `now`, in local time, as an aside's name ends.
+std::string asideStamp(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
 // The odds stay as they are and the recording ends in one warning; a damaged store is moved
 // aside, never deleted, and a fresh one records the Update.
 TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
@@ -239,6 +250,8 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
     for (const auto& entry : std::filesystem::directory_iterator{dir.path()})
         if (entry.path().filename().string().starts_with("history.sqlite.damaged-")) {
             aside = true;
+            // The first aside of a second takes the plain name; only a taken one is numbered.
+            EXPECT_EQ(entry.path().filename(), "history.sqlite.damaged" + asideStamp(200));
             EXPECT_NE(warning->find(entry.path().string()), std::string::npos);
             EXPECT_EQ(readFile(entry.path()), std::string(4096, '\x5a'));
         }
@@ -250,6 +263,25 @@ TEST_P(HistoryFailure, LeavesTheOddsAndWarnsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, HistoryFailure, testing::ValuesIn(failures()),
                          [](const auto& info) { return std::string{info.param.name}; });
+
+// A name is free only when none of the files going aside has it: the log of a damaged store
+// never replaces a user's file that has the aside's log name, and goes aside with its store.
+TEST(HistoryRecording, ADamagedStoresLogNeverReplacesAFileOfItsAsideName) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    dir.write("history.sqlite", std::string(4096, '\x5a'));
+    dir.write("history.sqlite-wal", "the store's log");
+    const std::string taken = "history.sqlite.damaged" + asideStamp(200);
+    dir.write(taken + "-wal", "the user's");
+
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-150"), 200);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find(dir.file(taken + "-2") + " and"), std::string::npos) << *warning;
+    EXPECT_EQ(readFile(dir.file(taken + "-wal")), "the user's");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(taken)));
+    EXPECT_EQ(readFile(dir.file(taken + "-2")), std::string(4096, '\x5a'));
+    EXPECT_EQ(readFile(dir.file(taken + "-2-wal")), "the store's log");
+}
 
 // A store root makes takes odds.xml's owner and its group, each on its own, so that whoever may
 // read the odds may read their history too, whether an Update or a watch made it.
@@ -352,6 +384,76 @@ TEST(HistoryRecording, ADamagedStoreGoesAsideWithWhatItsLogHolds) {
     ASSERT_EQ(sqlite3_open_v2(asides[0].c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     EXPECT_EQ(queryNumber(copy, "SELECT count(*) FROM kept"), 2);
     sqlite3_close(copy);
+}
+
+// The planned faults that the sweeps give SQLite's writes read as the real ones do, so that a
+// full disk there is told as a full disk, not as some other I/O error.
+TEST(HistoryRecording, APlannedFullDiskIsToldAsAFullDisk) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    const sys_io::ScopedFault full{{sys_io::Operation::Write, "history.sqlite", 0, ENOSPC, true}};
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 100);
+    ASSERT_GT(full.injected(), 0);
+    EXPECT_EQ(warning, "Odds history unavailable: database or disk is full: Disk full");
+}
+
+// Another process that holds a damaged store open keeps using its shared index: the new store
+// started in its place gets an index of its own, and records the Update whole.
+TEST(HistoryRecording, ANewStoreSharesNoIndexWithADamagedOneAnotherProcessHolds) {
+    const TempDir dir;
+    dir.write("odds.xml", feedWith("-150"));
+    ASSERT_EQ(recordUpdate(dir, feedWith("-150"), 100), std::nullopt);
+    const std::string store = dir.file("history.sqlite");
+    sqlite3* look = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &look), SQLITE_OK);
+    const int pageSize = queryNumber(look, "PRAGMA page_size");
+    const int page = queryNumber(look, "SELECT rootpage FROM sqlite_schema WHERE name = 'matches'");
+    sqlite3_close(look);
+    ASSERT_GT(page, 1);
+
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        sqlite3* other = nullptr;
+        const bool wrote =
+            sqlite3_open(store.c_str(), &other) == SQLITE_OK &&
+            sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
+            sqlite3_exec(other, "CREATE TABLE kept (x); INSERT INTO kept VALUES (1)", nullptr,
+                         nullptr, nullptr) == SQLITE_OK;
+        char byte = wrote ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(done[0], &byte, 1);
+        sqlite3_close(other);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(byte, 'y');
+    {
+        const int fd = ::open(store.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+        EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
+                  static_cast<ssize_t>(garbage.size()));
+        ::close(fd);
+    }
+
+    const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 200);
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("a new one was started"), std::string::npos) << *warning;
+    EXPECT_EQ(OddsHistory{store}.changesOf(Reds).size(), 2u);
+    ::close(done[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
 }
 
 TEST(HistoryRecording, AStoreLockedByAnotherProgramPastTheBusyTimeIsAWarning) {

@@ -88,6 +88,21 @@ TEST(Watches, OutliveTheMatchLeavingTheFeedAndItsRowsPruned) {
     EXPECT_EQ(history.watchedMovesSince(since), (std::vector<WatchedMove>{{Reds, Even, Longer}}));
 }
 
+// Pruning takes the oldest Updates away: the latest one's number is still its own, so that
+// the moves told since then are not those of an earlier one.
+TEST(Watches, MovesSinceTheLatestUpdateAfterPruningAreItsOwn) {
+    const TempDir dir;
+    OddsHistory history{dir.file("history.sqlite")};
+    history.record({"day 0", 0, {{Reds, Even}}}, 10);
+    history.record({"day 1", 1 * Day, {{Reds, Shorter}}}, 10);
+    history.record({"day 30", 30 * Day, {{Reds, Longer}}}, 10);
+    history.setWatched(Reds, true);
+    const std::int64_t since = history.latestUpdateNumber();
+    EXPECT_EQ(since, 3);
+    history.record({"day 31", 31 * Day, {{Reds, Even}}}, 10);
+    EXPECT_EQ(history.watchedMovesSince(since), (std::vector<WatchedMove>{{Reds, Longer, Even}}));
+}
+
 TEST(Watches, AreEachSportsOwn) {
     const TempDir dir;
     OddsHistory history{dir.file("history.sqlite")};
