@@ -8,22 +8,28 @@
 #include "platform/text_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
-#include <system_error>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // A descriptor of the same open file for the reader to take over, rewound: the caller's may
-// stand anywhere.
+// stand anywhere. Throws the file error a rebuild would show.
 int rewoundDuplicate(int fd) {
-    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int duplicate = sys_io::duplicate(fd);
     if (duplicate < 0)
-        throw std::system_error{errno, std::generic_category(), "odds.xml"};
+        file_error::throwFromErrno(errno);
     if (sys_io::seek(duplicate, 0) < 0) {
         const int error = errno;
         sys_io::close(duplicate);
-        throw std::system_error{error, std::generic_category(), "odds.xml"};
+        file_error::throwFromErrno(error);
     }
     return duplicate;
 }
@@ -52,13 +58,148 @@ void readMatches(TextFile& oddsFile, const std::function<void(std::string_view s
     oddsFile.close();
 }
 
+// The stamp, or a handful of one sport's matches, as the reading thread hands them over: each
+// match's six cells (date, the teams, the three odds) in one text.
+struct MatchBatch {
+    std::optional<std::string> stamp;
+    std::string_view sport; // the sports table's own word, which outlives every reading
+    std::string cells;
+    std::vector<std::size_t> ends; // each cell's end in `cells`
+};
+
+constexpr std::size_t CellsAMatch = 6;
+constexpr std::size_t MatchesABatch = 64;
+
+// Batches from the reading thread to the recording one, at most a few at a time: the reading
+// waits while the recording catches up, and stops when the recording gives up.
+class MatchBatches {
+public:
+    // False once the taker has stopped.
+    bool put(MatchBatch&& batch) {
+        std::unique_lock lock{m_mutex};
+        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < MaxWaiting; });
+        if (m_stopped)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    void finish(std::exception_ptr error) {
+        const std::lock_guard lock{m_mutex};
+        m_finished = true;
+        m_error = std::move(error);
+        m_changed.notify_all();
+    }
+    // False after the last batch; throws what stopped the reading.
+    bool take(MatchBatch& batch) {
+        std::unique_lock lock{m_mutex};
+        m_changed.wait(lock, [&] { return m_finished || !m_batches.empty(); });
+        if (m_batches.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return false;
+        }
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void stop() {
+        const std::lock_guard lock{m_mutex};
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr std::size_t MaxWaiting = 16;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<MatchBatch> m_batches;
+    bool m_finished{};
+    bool m_stopped{};
+    std::exception_ptr m_error;
+};
+
+struct ReadingStopped {};
+
+void readInto(TextFile& oddsFile, MatchBatches& batches) {
+    const auto put = [&](MatchBatch&& batch) {
+        if (!batches.put(std::move(batch)))
+            throw ReadingStopped{};
+    };
+    MatchBatch batch;
+    readMatches(
+        oddsFile,
+        [&](std::string_view stamp) {
+            put({std::string{stamp}, {}, {}, {}});
+        },
+        [&](const FeedMatchView& match) {
+            if (batch.sport != match.sport || batch.ends.size() >= MatchesABatch * CellsAMatch) {
+                if (!batch.ends.empty())
+                    put(std::move(batch));
+                batch = {std::nullopt, match.sport, {}, {}};
+            }
+            for (const std::string_view cell : {match.date, match.team1, match.team2, match.odds[0],
+                                                match.odds[1], match.odds[2]}) {
+                batch.cells += cell;
+                batch.ends.push_back(batch.cells.size());
+            }
+        });
+    if (!batch.ends.empty())
+        put(std::move(batch));
+}
+
 } // namespace
 
 void readFeedMatches(int oddsFd, const std::function<void(std::string_view stamp)>& takeStamp,
                      const std::function<void(const FeedMatchView&)>& takeMatch) {
     TextFile oddsFile;
     oddsFile.openForReading(rewoundDuplicate(oddsFd));
-    readMatches(oddsFile, takeStamp, takeMatch);
+    // The feed is read on a thread of its own while its matches are compared with the store's.
+    MatchBatches batches;
+    std::jthread reader{[&] {
+        try {
+            readInto(oddsFile, batches);
+            batches.finish(nullptr);
+        } catch (const ReadingStopped&) {
+            batches.finish(nullptr);
+        } catch (...) {
+            batches.finish(std::current_exception());
+        }
+    }};
+    // Whatever ends the taking, the reader stops before its batches and file go.
+    struct StopReader {
+        MatchBatches& batches;
+        std::jthread& reader;
+        ~StopReader() {
+            batches.stop();
+            reader.join();
+        }
+    } stopReader{batches, reader};
+    MatchBatch batch;
+    while (batches.take(batch)) {
+        if (batch.stamp) {
+            takeStamp(*batch.stamp);
+            continue;
+        }
+        const std::string_view cells{batch.cells};
+        std::size_t start = 0;
+        const auto next = [&](std::size_t index) {
+            const std::string_view cell = cells.substr(start, batch.ends[index] - start);
+            start = batch.ends[index];
+            return cell;
+        };
+        for (std::size_t first = 0; first < batch.ends.size(); first += CellsAMatch) {
+            const std::string_view date = next(first);
+            const std::string_view team1 = next(first + 1);
+            const std::string_view team2 = next(first + 2);
+            takeMatch({batch.sport,
+                       date,
+                       team1,
+                       team2,
+                       {next(first + 3), next(first + 4), next(first + 5)}});
+        }
+    }
 }
 
 FeedRecord readFeedRecord(const std::string& oddsPath, std::int64_t recordedAt) {

@@ -18,9 +18,10 @@ struct FeedMatchView {
     std::array<std::string_view, 3> odds;
 };
 
-// Reads the odds file open as `oddsFd` from its start, once for all sports: hands over its stamp
-// first, then every match, each sport's in feed order, holding no more than a competition's
-// matches at a time. `oddsFd` stays open. Throws the file error a rebuild would show.
+// Reads the odds file open as `oddsFd` from its start, once for all sports, on a thread of its
+// own: hands over, on the calling thread, its stamp first, then every match, each sport's in feed
+// order, holding no more than a few hundred matches at a time. `oddsFd` stays open. Throws the
+// file error a rebuild would show; what the handlers throw stops the reading.
 void readFeedMatches(int oddsFd, const std::function<void(std::string_view stamp)>& takeStamp,
                      const std::function<void(const FeedMatchView&)>& takeMatch);
 

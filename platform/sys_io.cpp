@@ -201,6 +201,18 @@ int openAt(int folder, const char* name, int flags, mode_t mode) {
     });
 }
 
+int duplicate(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0 && faultPlan().active()) {
+        std::string path = pathOf(fd);
+        faultPlan().use([&](std::optional<FaultState>& s) {
+            if (s)
+                s->descriptorPaths[copy] = std::move(path);
+        });
+    }
+    return copy;
+}
+
 ssize_t read(int fd, void* buffer, size_t count) {
     return unlessPlanned(planned(Operation::Read, fd), [&] {
         return retryInterrupted([&] { return ::read(fd, buffer, count); });

@@ -14,6 +14,8 @@ int open(const char* path, int flags, mode_t mode = 0666);
 // `name` relative to the open folder `folder` (or AT_FDCWD), so that a folder renamed or
 // replaced meanwhile cannot redirect the call.
 int openAt(int folder, const char* name, int flags, mode_t mode = 0666);
+// Another descriptor of the same open file, close-on-exec; it fits the faults of `fd`.
+int duplicate(int fd);
 ssize_t read(int fd, void* buffer, size_t count);
 // Moves the file's read position to `offset` from its start; counts as a read.
 off_t seek(int fd, off_t offset);

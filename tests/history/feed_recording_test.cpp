@@ -1,9 +1,11 @@
 #include "history/odds_history.h"
+#include "platform/sys_io.h"
 #include "tests/history/feed_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,53 @@ TEST(FeedRecording, ReadsTheWholeFileWhereverItsDescriptorStandsAndLeavesItOpen)
     EXPECT_EQ(history.changesOf({"tennis", "2026-12-13 15:00", "Ace", "Deuce"})[0].stamp,
               "12-12-2026\r\n10:00:00 GMT");
 }
+
+struct PartwayFault {
+    const char* name;
+    const char* file;
+    long skip;
+};
+
+// The feed is read on a thread of its own while the store is compared with it: a read of either
+// that fails partway fails the recording, the matches not yet read never count as gone from the
+// feed, and the reading of the feed stops with it.
+class PartwayFailure : public testing::TestWithParam<PartwayFault> {};
+
+TEST_P(PartwayFailure, RecordsNothing) {
+    const TempDir dir;
+    std::vector<Listed> matches;
+    for (int i = 0; i < 3000; ++i)
+        matches.push_back(
+            {"Home " + std::to_string(i), "Away " + std::to_string(i), "+150", "+220", "-110"});
+    // Larger than two reads of the odds file, and than what the reading runs ahead.
+    const std::string text = feed("10:00:00", competition("SOC", "FB", matches));
+    ASSERT_GT(text.size(), 2u * 256 * 1024);
+    {
+        OddsHistory first{dir.file("history.sqlite")};
+        ASSERT_TRUE(recordFeed(first, dir, text, 100));
+    }
+
+    OddsHistory history{dir.file("history.sqlite")};
+    dir.write("odds.xml", feed("10:05:00", competition("SOC", "FB", matches)));
+    {
+        const sys_io::ScopedFault fault{
+            {sys_io::Operation::Read, GetParam().file, GetParam().skip, EIO, true}};
+        const int fd = sys_io::openAt(AT_FDCWD, dir.file("odds.xml").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_ANY_THROW(history.record(fd, 200, OddsHistory::DefaultKeepDays));
+        sys_io::close(fd);
+        EXPECT_GE(fault.injected(), 1);
+    }
+    EXPECT_EQ(history.latestUpdateNumber(), 1);
+    EXPECT_EQ(history.changesOf(soccer("Home 2999", "Away 2999")).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, PartwayFailure,
+                         testing::Values(
+                             // The seek to the start and the first read go through.
+                             PartwayFault{"the_feed", "odds.xml", 2},
+                             PartwayFault{"the_store", "history.sqlite", 20}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 struct ChangedCase {
     const char* name;
