@@ -15,9 +15,9 @@ case " $* " in
     # the program's run path no longer finds the module: name its folder.
     LD_LIBRARY_PATH="$(cd "$build_dir" && pwd)/feed${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
     export LD_LIBRARY_PATH
-    # What the system's libraries keep until exit is no leak of ours; Qt is built without frame
-    # pointers, so only the slow unwinder reaches the Qt functions that name those allocations.
-    LSAN_OPTIONS="suppressions=$(pwd)/tests/app/system-leaks.supp:fast_unwind_on_malloc=0"
+    # What the system's libraries keep until exit is no leak of ours. The window's tests also
+    # unwind slowly: Qt is built without frame pointers (tests/app/CMakeLists.txt).
+    LSAN_OPTIONS="suppressions=$(pwd)/tests/app/system-leaks.supp"
     export LSAN_OPTIONS
     ;;
 esac
