@@ -342,6 +342,16 @@ int queryNumber(sqlite3* database, const char* sql) {
     return number;
 }
 
+// Overwrites page `page` of the store's file, counted from 1, with bytes no page holds.
+void spoilPage(const std::string& store, int page, int pageSize) {
+    const int fd = ::open(store.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+    EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
+              static_cast<ssize_t>(garbage.size()));
+    ::close(fd);
+}
+
 // Another program may hold the store open with what it wrote still only in the log: a damaged
 // store goes aside with that log, under the aside's own name, so that the copy opens with it.
 TEST(HistoryRecording, ADamagedStoreGoesAsideWithWhatItsLogHolds) {
@@ -360,14 +370,7 @@ TEST(HistoryRecording, ADamagedStoreGoesAsideWithWhatItsLogHolds) {
     const int page =
         queryNumber(other, "SELECT rootpage FROM sqlite_schema WHERE name = 'matches'");
     ASSERT_GT(page, 1);
-    {
-        const int fd = ::open(store.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
-        EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
-                  static_cast<ssize_t>(garbage.size()));
-        ::close(fd);
-    }
+    spoilPage(store, page, pageSize);
 
     const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 200);
     sqlite3_close(other);
@@ -438,14 +441,7 @@ TEST(HistoryRecording, ANewStoreSharesNoIndexWithADamagedOneAnotherProcessHolds)
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     EXPECT_EQ(byte, 'y');
-    {
-        const int fd = ::open(store.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
-        EXPECT_EQ(::pwrite(fd, garbage.data(), garbage.size(), off_t{page - 1} * pageSize),
-                  static_cast<ssize_t>(garbage.size()));
-        ::close(fd);
-    }
+    spoilPage(store, page, pageSize);
 
     const std::optional<std::string> warning = recordUpdate(dir, feedWith("-120"), 200);
     ASSERT_TRUE(warning);
